@@ -1,0 +1,66 @@
+// The small file-system vocabulary both programs share: whether a file or
+// a directory exists, deleting a file that may be there, the program's
+// directory, and the lock files that keep two programs from rewriting one
+// shared file at the same time.
+#pragma once
+
+#include <source_location>
+#include <string_view>
+
+#include "kit/text.h"
+#include "platform/dos.h"
+
+namespace kit {
+
+using platform::Dos;
+using platform::DosError;
+
+/// A name bound to a file is cut to its first 79 characters.
+inline constexpr size_t kNameMax = 79;
+inline Text BoundName(std::string_view name) { return Cut(name, kNameMax); }
+
+/// Ends the program with the runtime failure when `err` is not kOk.
+inline void Check(Dos& dos, DosError err, const std::source_location& where = std::source_location::current()) {
+  if (err != platform::kOk) dos.Fail(err, where);
+}
+
+/// True when `name` (the whole text) names a file: not a directory, not a
+/// missing entry, not a bad name. Never fails.
+bool FileExists(Dos& dos, std::string_view name);
+/// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike.
+/// Never fails.
+bool DirExists(Dos& dos, std::string_view path);
+/// Deletes the file when FileExists says it is there. A failed delete (a
+/// read-only file) ends the program.
+void DeleteIfExists(Dos& dos, std::string_view name);
+
+/// The running program's directory with its trailing backslash, letters as
+/// reported: "C:\DOORS\KORV\".
+Text ProgramDir(const Dos& dos);
+/// The same with a to z upper-cased.
+Text ProgramDirUpper(const Dos& dos);
+
+/// The lock file's name: `name` with its last character replaced by "X".
+Text LockName(std::string_view name);
+/// Waits until no lock file of `name` is there (breaking one that is still
+/// there about 55 ticks after the wait began), then creates it.
+void AcquireLock(Dos& dos, std::string_view name);
+/// Deletes the lock file of `name` if it is there.
+void ReleaseLock(Dos& dos, std::string_view name);
+/// Takes the lock of an existing file and returns true; when the file is
+/// missing, says so on the screen and ends the program with exit code 0.
+bool RequireFile(Dos& dos, std::string_view name);
+
+/// Puts the complete file `temp` in the place of `target` in one step.
+void ReplaceFile(Dos& dos, std::string_view temp, std::string_view target,
+                 const std::source_location& where = std::source_location::current());
+
+/// `dir` and a file name joined with exactly one backslash between them
+/// (none after an empty directory or a bare drive "C:").
+Text JoinPath(std::string_view dir, std::string_view name);
+
+/// The file beside `target` in which its new content is built before it
+/// replaces `target`: the same name with the extension "$$$".
+Text SiblingTemp(std::string_view target);
+
+}  // namespace kit

@@ -1,0 +1,40 @@
+// The record layouts both programs know, byte for byte as they lie in the
+// files: text fields are a length byte followed by the characters, and the
+// bytes behind the characters are left as they are.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "kit/text.h"
+
+namespace kit {
+
+/// The text held in a field of `capacity` characters at `field`.
+Text GetTextField(const uint8_t* field, size_t capacity);
+/// Stores `text`, cut to `capacity`, as the field's length byte and
+/// characters; the bytes behind the new characters keep what they held.
+void SetTextField(uint8_t* field, size_t capacity, std::string_view text);
+
+/// The configuration of one game, "Korvane.Cfg": 1033 bytes.
+struct ConfigRecord {
+  static constexpr size_t kSize = 1033;
+  static constexpr size_t kLordPath = 0;
+  static constexpr size_t kSysopName = 256;
+  static constexpr size_t kReserved = 512;
+  static constexpr size_t kReservedSize = 265;
+  static constexpr size_t kGszPath = 777;
+
+  Text LordPath() const { return GetTextField(&bytes[kLordPath], 255); }
+  Text SysopName() const { return GetTextField(&bytes[kSysopName], 255); }
+  Text GszPath() const { return GetTextField(&bytes[kGszPath], 255); }
+  void SetLordPath(std::string_view t) { SetTextField(&bytes[kLordPath], 255, t); }
+  void SetSysopName(std::string_view t) { SetTextField(&bytes[kSysopName], 255, t); }
+  void SetGszPath(std::string_view t) { SetTextField(&bytes[kGszPath], 255, t); }
+
+  std::array<uint8_t, kSize> bytes{};
+};
+
+}  // namespace kit

@@ -1,0 +1,111 @@
+#include "kit/text_file.h"
+
+namespace kit {
+namespace {
+constexpr int kCtrlZ = 26;
+constexpr size_t kDosLineMax = 255;
+}  // namespace
+
+TextFile::TextFile(Dos& dos, std::string_view name, LineRule rule, size_t block)
+    : dos_(dos), name_(BoundName(name)), rule_(rule), block_(block) {}
+
+TextFile::~TextFile() {
+  if (handle_ >= 0) (void)dos_.files().Close(handle_);
+}
+
+void TextFile::Reset(const Where& where) {
+  if (mode_ != Mode::kClosed) Close(where);
+  Check(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
+  mode_ = Mode::kInput;
+  buf_.clear();
+  buf_pos_ = 0;
+  at_end_ = false;
+}
+
+void TextFile::Rewrite(const Where& where) {
+  if (mode_ != Mode::kClosed) Close(where);
+  Check(dos_, dos_.files().Open(name_, platform::DosOpen::kCreate, &handle_), where);
+  mode_ = Mode::kOutput;
+  buf_.clear();
+}
+
+int TextFile::Peek(const Where& where) {
+  if (mode_ != Mode::kInput) {
+    Check(dos_, mode_ == Mode::kClosed ? platform::kFileNotOpen : platform::kFileNotOpenForInput, where);
+  }
+  if (buf_pos_ == buf_.size()) {
+    if (at_end_) return -1;
+    buf_.resize(kReadChunk);
+    size_t got = 0;
+    DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
+    buf_.resize(got);
+    buf_pos_ = 0;
+    Check(dos_, err, where);
+    if (got == 0) {
+      at_end_ = true;
+      return -1;
+    }
+  }
+  return static_cast<uint8_t>(buf_[buf_pos_]);
+}
+
+bool TextFile::Eof(const Where& where) {
+  int c = Peek(where);
+  return c < 0 || c == kCtrlZ;
+}
+
+std::string TextFile::ReadLn(const Where& where) {
+  std::string line;
+  for (;;) {
+    int c = Peek(where);
+    if (c < 0 || c == kCtrlZ) return line;
+    ++buf_pos_;
+    if (c == '\r') {
+      if (Peek(where) == '\n') ++buf_pos_;
+      return line;
+    }
+    if (c == '\n' && rule_ == LineRule::kWhole) return line;
+    if (rule_ == LineRule::kWhole || line.size() < kDosLineMax) line += static_cast<char>(c);
+  }
+}
+
+void TextFile::Write(std::string_view text, const Where& where) {
+  if (mode_ != Mode::kOutput) {
+    Check(dos_, mode_ == Mode::kClosed ? platform::kFileNotOpen : platform::kFileNotOpenForOutput, where);
+  }
+  buf_ += text;
+  if (buf_.size() >= block_) {
+    size_t whole = buf_.size() - buf_.size() % block_;
+    Check(dos_, dos_.files().Write(handle_, buf_.data(), whole), where);
+    buf_.erase(0, whole);
+  }
+}
+
+void TextFile::WriteLn(std::string_view text, const Where& where) {
+  Write(text, where);
+  Write("\r\n", where);
+}
+
+void TextFile::Flush(const Where& where) {
+  if (mode_ == Mode::kOutput && !buf_.empty()) {
+    Check(dos_, dos_.files().Write(handle_, buf_.data(), buf_.size()), where);
+    buf_.clear();
+  }
+}
+
+void TextFile::Commit(const Where& where) {
+  if (mode_ == Mode::kClosed) Check(dos_, platform::kFileNotOpen, where);
+  Flush(where);
+  Check(dos_, dos_.files().Commit(handle_), where);
+}
+
+void TextFile::Close(const Where& where) {
+  if (mode_ == Mode::kClosed) Check(dos_, platform::kFileNotOpen, where);
+  Flush(where);
+  int handle = handle_;
+  handle_ = -1;
+  mode_ = Mode::kClosed;
+  Check(dos_, dos_.files().Close(handle), where);
+}
+
+}  // namespace kit

@@ -1,0 +1,64 @@
+// The console of a DOS program: writes go to the text screen at the cursor
+// in the current colours, key reads deliver DOS key bytes, and Ctrl-Break is
+// noticed at every write and read. The terminal is brought up to date
+// before the program waits for a key, pauses or ends.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal.h"
+#include "platform/text_screen.h"
+
+namespace platform {
+
+class Console {
+ public:
+  explicit Console(Terminal& terminal) : terminal_(terminal) {}
+
+  /// Runs when Ctrl-Break is noticed; it ends the program.
+  void set_break_handler(std::function<void()> handler) { on_break_ = std::move(handler); }
+
+  void Write(std::string_view text);
+  void WriteLn(std::string_view text = {});
+  void Write(long number);
+  void GotoXY(int x, int y);
+  int WhereX() const { return screen_.x(); }
+  int WhereY() const { return screen_.y(); }
+  void TextColor(int colour);
+  void TextBackground(int colour);
+  void ClrScr();
+  void SetCursorShape(uint8_t start, uint8_t end);
+
+  /// One key byte: a character code, or 0 and then the scan code.
+  uint8_t ReadKey();
+  /// True when a key is waiting; the key stays for the next ReadKey.
+  bool KeyPressed();
+  /// Waits until a key is waiting, without taking it.
+  void WaitForKey();
+  /// The console line reader: reads and echoes one line, ended by Enter.
+  std::string ReadLine();
+
+  /// Shows every change on the terminal now.
+  void Flush();
+  const TextScreen& screen() const { return screen_; }
+
+ private:
+  static constexpr size_t kMaxLine = 126;
+
+  void CheckBreak();
+  int NextKey(int timeout_ms);
+  void EchoAdd(std::string& line, char c);
+  void EchoRemoveLast(std::string& line);
+
+  Terminal& terminal_;
+  TextScreen screen_;
+  std::deque<uint8_t> ahead_;  // keys taken from the terminal, not yet read
+  bool dirty_ = true;
+  std::string last_line_;      // for Ctrl-D and Ctrl-F of the line reader
+  std::function<void()> on_break_;
+};
+
+}  // namespace platform

@@ -1,0 +1,67 @@
+// The machine a kit program runs on: its file services, console and timer,
+// the running program's full path, and the ways a program ends. Built once
+// in main() over the real host, or in a test over scripted parts.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <source_location>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/dos_error.h"
+#include "platform/dos_files.h"
+#include "platform/terminal.h"
+
+namespace platform {
+
+/// Ends the process: gives the terminal back, writes `text` (if any) to
+/// standard output and exits with `code`. It must not return; in tests it
+/// throws instead.
+using ExitFn = std::function<void(int code, const std::string& text)>;
+
+/// The fixed pair of hexadecimal numbers that names one failing place of a
+/// program in its runtime error line.
+struct Place {
+  uint16_t segment;
+  uint16_t offset;
+};
+Place PlaceOf(const std::source_location& where);
+
+/// "Runtime error 002 at 0001:02A4." and CR LF.
+std::string RuntimeErrorLine(DosError err, Place place);
+
+class Dos {
+ public:
+  /// `program_path` is the running program's full DOS path, as
+  /// "C:\DOORS\KORV\setup".
+  Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_path, ExitFn exit);
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  DosFiles& files() { return files_; }
+  Console& con() { return console_; }
+  Clock& clock() { return clock_; }
+  const std::string& program_path() const { return program_path_; }
+
+  /// Ends the program with `code`, the screen left as it stands.
+  [[noreturn]] void Exit(int code);
+  /// The runtime failure: the screen is flushed, the terminal given back,
+  /// the runtime error line written and the program ends with `err` as its
+  /// exit code. No file is closed and nothing is cleaned up.
+  [[noreturn]] void Fail(DosError err, const std::source_location& where);
+  /// Pauses the program, the screen brought up to date first.
+  void Sleep(int ms);
+
+ private:
+  [[noreturn]] void End(int code, const std::string& text);
+
+  DosFiles& files_;
+  Console console_;
+  Clock& clock_;
+  std::string program_path_;
+  ExitFn exit_;
+};
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// DOS paths on the host: the drive letters mapped to host directories, and
+// the parsing of a DOS path (drive, backslashes, "." and "..") into the
+// components of an absolute path. Case-insensitive lookup of the components
+// is DosFiles' work.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+/// Which host directory stands for each drive letter.
+class DriveMap {
+ public:
+  /// Reads DOS_DRIVE_A to DOS_DRIVE_Z through `getenv`. Without DOS_DRIVE_C,
+  /// drive C: is the host root; other letters exist only when set.
+  static DriveMap FromEnvironment(const std::function<const char*(const char*)>& getenv);
+
+  /// Maps `letter` (A to Z) to `host_dir`, made absolute and without
+  /// symbolic links when it exists.
+  void Set(char letter, const std::string& host_dir);
+
+  /// The host directory of drive `drive` (0 for A:), empty when unmapped.
+  const std::string& Root(int drive) const { return roots_[drive]; }
+
+  /// The DOS form ("C:\DOORS\KORV\") of an absolute host directory, under
+  /// the drive whose host directory holds it most closely; nullopt when no
+  /// drive holds it or a name in it has no code page 437 form.
+  std::optional<std::string> DosDirOf(const std::string& host_dir) const;
+
+ private:
+  std::array<std::string, 26> roots_;
+};
+
+/// An absolute DOS path: a drive and its components, in code page 437.
+struct DosPath {
+  int drive = 2;  // 0 is A:, 2 is C:
+  std::vector<std::string> parts;
+  /// True when the text ended with a backslash (it names a directory).
+  bool trailing_slash = false;
+};
+
+/// The absolute path that `text` names, seen from the current directory
+/// `cwd` (used for relative paths on its own drive; other drives start at
+/// their root). nullopt for a name that DOS refuses: a bad drive letter, an
+/// empty component name after all, wildcards or characters that a DOS name
+/// cannot hold.
+std::optional<DosPath> ParseDosPath(std::string_view text, const DosPath& cwd);
+
+/// The DOS text of a path: "C:\" for the root, "C:\LORD" for a directory.
+std::string DosPathText(const DosPath& path);
+
+/// True when `a` and `b` are the same name to DOS: letters a to z match
+/// their capitals, every other byte only itself.
+bool DosNamesEqual(std::string_view a, std::string_view b);
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The one seam between the kit and the host's file system. It is
+// POSIX-shaped and case-sensitive and speaks host paths (UTF-8); every DOS
+// rule (drives, case, attributes, error numbers) sits above it, in DosFiles.
+// Every call returns 0 or the errno of its failure.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct HostStat {
+  bool is_dir = false;
+  bool owner_writable = true;  // the owner's write bit, whoever runs us
+  uint64_t size = 0;
+};
+
+enum class HostOpen {
+  kRead,             // existing file, read only
+  kReadWrite,        // existing file, read and write
+  kCreate,           // create or truncate, read and write
+  kCreateExclusive,  // create a new file; EEXIST when the name is taken
+};
+
+class HostFs {
+ public:
+  virtual ~HostFs() = default;
+
+  /// Attributes of the entry at `path` (symbolic links followed).
+  virtual int Stat(const std::string& path, HostStat* st) = 0;
+  /// The names in a directory, without "." and "..", in no set order.
+  virtual int ListDir(const std::string& path, std::vector<std::string>* names) = 0;
+
+  /// Opens a file; `*fd` is the handle for the calls below.
+  virtual int Open(const std::string& path, HostOpen mode, int* fd) = 0;
+  /// Reads up to `n` bytes; `*got` below `n` only at the end of the file.
+  virtual int Read(int fd, void* buf, size_t n, size_t* got) = 0;
+  /// Writes `n` bytes; on failure `*put` tells how many reached the file.
+  virtual int Write(int fd, const void* buf, size_t n, size_t* put) = 0;
+  virtual int Seek(int fd, uint64_t pos) = 0;
+  virtual int Size(int fd, uint64_t* size) = 0;
+  /// Pushes the file's data to the disk.
+  virtual int Sync(int fd) = 0;
+  virtual int Close(int fd) = 0;
+
+  virtual int Unlink(const std::string& path) = 0;
+  virtual int Mkdir(const std::string& path) = 0;
+  /// Renames `from` to `to`, replacing `to` in one step when it exists.
+  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  /// Pushes a directory's entries to the disk (after a rename or create).
+  virtual int SyncDir(const std::string& path) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+// Turns the bytes a terminal sends for keys into the key bytes a DOS
+// program reads: plain characters as their code page 437 byte, extended
+// keys (arrows, PgUp, F-keys...) as 0 followed by the scan code. Pure: the
+// caller feeds bytes and says when the escape delay has passed.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace platform {
+
+namespace scan {
+inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kIns = 82;
+inline constexpr uint8_t kDel = 83;
+inline constexpr uint8_t kF11 = 133;
+inline constexpr uint8_t kF12 = 134;
+inline constexpr uint8_t kShiftTab = 15;
+}  // namespace scan
+
+class KeyDecoder {
+ public:
+  /// Takes the next byte from the terminal.
+  void Feed(uint8_t byte);
+  /// No byte came for the escape delay: an Esc that waits for the rest of a
+  /// sequence is a lone Esc after all, and what followed it plain keys.
+  void Timeout();
+  /// True while a started escape or UTF-8 sequence waits for more bytes.
+  bool Waiting() const { return !seq_.empty(); }
+  bool HasKey() const { return !out_.empty(); }
+  uint8_t PopKey();
+
+ private:
+  void Extended(uint8_t scan_code);
+  void FinishCsi(uint8_t final_byte);
+  void FinishUtf8();
+
+  std::string seq_;
+  std::deque<uint8_t> out_;
+};
+
+}  // namespace platform

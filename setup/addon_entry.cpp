@@ -1,0 +1,126 @@
+#include "setup/addon_entry.h"
+
+#include "kit/files.h"
+#include "kit/screen.h"
+#include "kit/text_file.h"
+#include "setup/news.h"
+
+namespace setup {
+
+// LORD's files are rewritten in large blocks; they are built whole in a
+// file of their own before they replace the old one, so nobody sees them
+// half written.
+inline constexpr size_t kRewriteBlock = 64 * 1024;
+
+Text LaunchLine(const Setup& s) {
+  return kit::Cut("Call " + kit::ProgramDirUpper(s.dos) + EntryKey(s));
+}
+
+Text EntryKey(const Setup& s) { return "Go-HOTK.BAT /N* /E " + kit::NumberText(s.GameNumber); }
+
+// Only the launch line of this very game matches: game 1's key is also the
+// start of the keys of games 10 to 19 and 100 to 199, and it may stand
+// inside other add-ons' lines, so it must end the line and start it or
+// follow a directory's backslash.
+bool IsOwnLaunchLine(const Setup& s, std::string_view line) {
+  const Text key = EntryKey(s);
+  if (line.size() < key.size() || line.substr(line.size() - key.size()) != key) return false;
+  return line.size() == key.size() || line[line.size() - key.size() - 1] == '\\';
+}
+
+Text ListFileName(const Setup& s) { return kit::JoinPath(s.config.LordPath(), "3rdparty.dat"); }
+
+// Every line of other add-ons, other games of this add-on among them, is
+// carried over whole and in its order; this game's title line goes only
+// where it directly follows this game's launch line.
+bool RewriteList(Setup& s, bool with_entry) {
+  Dos& dos = s.dos;
+  const Text list = ListFileName(s);
+  const Text temp_lock = kit::Cut(s.GameDir + "Temp.WWW");
+  const Text temp = kit::SiblingTemp(list);
+  kit::AcquireLock(dos, temp_lock);
+
+  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kRewriteBlock);
+  out.Rewrite();
+  if (with_entry) {
+    out.WriteLn(LaunchLine(s));
+    out.WriteLn(kTitleLine);
+  }
+  bool found = false;
+  if (kit::FileExists(dos, list)) {
+    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    in.Reset();
+    bool after_launch = false;
+    while (!in.Eof()) {
+      std::string line = in.ReadLn();
+      if (IsOwnLaunchLine(s, line)) {
+        found = true;
+        after_launch = true;
+        continue;
+      }
+      bool own_title = after_launch && line == kTitleLine;
+      after_launch = false;
+      if (!own_title) out.WriteLn(line);
+    }
+    in.Close();
+  }
+  out.Commit();
+  out.Close();
+  kit::ReplaceFile(dos, temp, list);
+  kit::ReleaseLock(dos, temp_lock);
+  kit::ReleaseLock(dos, list);
+  return found;
+}
+
+void InstallAddOn(Setup& s) {
+  platform::Console& con = s.dos.con();
+  const Text list = ListFileName(s);
+  // Without LORD's list there is nothing to install into: say so and go
+  // back to the menu, with no news item and no word of success.
+  if (!kit::FileExists(s.dos, list)) {
+    static constexpr std::string_view kNoList = "Cannot find 3rdparty.dat";
+    static constexpr std::string_view kNoLord = "Have you run LORD at least once yet?";
+    con.GotoXY(16, 10);
+    con.Write(kNoList);
+    con.GotoXY(16, 11);
+    con.Write(kNoLord);
+    con.ReadKey();
+    con.GotoXY(16, 10);
+    con.Write(Text(kNoList.size(), ' '));
+    con.GotoXY(16, 11);
+    con.Write(Text(kNoLord.size(), ' '));
+    return;
+  }
+  kit::RequireFile(s.dos, list);
+  bool found = RewriteList(s, true);
+  con.GotoXY(13, 16);
+  if (found) {
+    con.WriteLn("Haven't you already installed this?");
+  } else {
+    PostNews(s);
+    con.Write("The Hollow of the Korvane installed.");
+    con.GotoXY(13, 18);
+    con.Write("Press any key to continue.");
+  }
+  con.ReadKey();
+  kit::DrawFrame(s.dos);
+}
+
+void UninstallAddOn(Setup& s) {
+  platform::Console& con = s.dos.con();
+  const Text list = ListFileName(s);
+  kit::AcquireLock(s.dos, list);
+  bool found = RewriteList(s, false);
+  con.GotoXY(13, 16);
+  if (found) {
+    con.Write("The Hollow of the Korvane has been Un-Installed.");
+  } else {
+    con.WriteLn("Have you already Un-Installed this?");
+  }
+  con.GotoXY(13, 18);
+  con.Write("Press any key to continue.");
+  con.ReadKey();
+  kit::DrawFrame(s.dos);
+}
+
+}  // namespace setup

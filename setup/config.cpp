@@ -1,0 +1,64 @@
+#include "setup/config.h"
+
+#include <algorithm>
+
+#include "kit/files.h"
+#include "kit/record_file.h"
+
+namespace setup {
+
+using kit::ConfigRecord;
+
+Text ConfigFileName(const Setup& s) { return kit::Cut(s.GameDir + "Korvane.Cfg"); }
+
+void SetConfigDefaults(Setup& s) {
+  s.config.SetLordPath("C:\\Lord\\");
+  s.config.SetSysopName("Your Name Here");
+  std::fill_n(&s.config.bytes[ConfigRecord::kReserved], 10, uint8_t{0});
+  s.config.SetGszPath("Set Me!");
+}
+
+void LoadConfig(Setup& s) {
+  const Text name = ConfigFileName(s);
+  kit::AcquireLock(s.dos, name);
+  kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
+  file.Reset();
+  file.Read(s.config.bytes.data());
+  file.Close();
+  kit::ReleaseLock(s.dos, name);
+}
+
+// A file that cannot be read whole is not emptied here: the defaults go
+// into memory only, and the file changes when SaveConfig replaces it. So a
+// program stopped before the save leaves the file as it found it.
+void LoadOrCreateConfig(Setup& s) {
+  const Text name = ConfigFileName(s);
+  kit::AcquireLock(s.dos, name);
+  bool loaded = false;
+  if (kit::FileExists(s.dos, name)) {
+    kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
+    file.Reset();
+    loaded = file.TryRead(s.config.bytes.data()) == platform::kOk;
+    file.Close();
+  }
+  if (!loaded) SetConfigDefaults(s);
+  kit::ReleaseLock(s.dos, name);
+}
+
+// The record is written whole into a file beside the configuration, pushed
+// to the disk and renamed over it: the file holds the old record or the new
+// one at every moment, never an empty or a short one.
+void SaveConfig(Setup& s) {
+  const Text name = ConfigFileName(s);
+  kit::AcquireLock(s.dos, name);
+  const Text temp = kit::SiblingTemp(name);
+  kit::RecordFile file(s.dos, temp, ConfigRecord::kSize);
+  file.Rewrite();
+  file.Write(s.config.bytes.data());
+  file.Commit();
+  file.Close();
+  kit::ReplaceFile(s.dos, temp, name);
+  kit::ReleaseLock(s.dos, name);
+}
+
+}  // namespace setup

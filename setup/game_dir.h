@@ -1,0 +1,18 @@
+// The game number, the directory of each game ("Korv" and the number,
+// under the program's directory) and the game number screen.
+#pragma once
+
+#include "setup/setup_state.h"
+
+namespace setup {
+
+/// GameDir := the upper-cased program directory, "Korv", the number, "\".
+void ComputeGameDir(Setup& s);
+/// Creates the directory of GameDir when it is missing; says so on the
+/// screen when that fails, and goes on.
+void EnsureGameDir(Setup& s);
+/// The game number screen: +/- and the arrow and page keys change the
+/// number, Enter takes it, Esc drops it.
+void ChooseGameNumber(Setup& s);
+
+}  // namespace setup

@@ -1,0 +1,6 @@
+// setup: the sysop's menu that configures a game of the add-on, enters it
+// into LORD's list of add-ons and writes the launcher batch.
+#include "platform/host_main.h"
+#include "setup/setup_state.h"
+
+int main() { return platform::RunOnHost("setup", [](platform::Dos& dos) { setup::RunSetup(dos); }); }
