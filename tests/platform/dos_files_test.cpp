@@ -1,0 +1,165 @@
+// DOS file services over the real host file system in a scratch tree.
+#include "platform/dos_files.h"
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "machine.h"
+
+namespace {
+
+using namespace platform;
+using testing_support::Machine;
+
+class DosFilesTest : public ::testing::Test {
+ protected:
+  DosFilesTest() {
+    m.tree.Put("LORD/3rdparty.dat", "list");
+    m.tree.Put("LORD/Lognow.txt", "news");
+    m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", "cfg");
+    m.tree.Put("Both/a.txt", "lower");
+    m.tree.Put("Both/A.TXT", "upper");
+    m.tree.Put("\xC3\x84rger.txt", "umlaut");  // "Ärger.txt" in UTF-8
+  }
+  DosFiles& files() { return *m.files; }
+  std::string Host(const std::string& dos) {
+    std::string host;
+    DosError err = files().HostPath(dos, &host);
+    if (err != kOk) return "error " + std::to_string(err);
+    return host.substr(m.tree.root().size());
+  }
+  Machine m;
+};
+
+TEST_F(DosFilesTest, ResolvesDosPathsWithoutRegardToCase) {
+  struct Case {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"C:\\LORD\\3RDPARTY.DAT", "/LORD/3rdparty.dat"},
+      {"c:\\lord\\3rdparty.dat", "/LORD/3rdparty.dat"},
+      {"C:\\LORD\\..\\lord\\.\\LOGNOW.TXT", "/LORD/Lognow.txt"},
+      {"C:\\..\\..\\LORD\\Lognow.txt", "/LORD/Lognow.txt"},  // ".." stops at the root
+      {"C:/LORD/Lognow.txt", "/LORD/Lognow.txt"},
+      {"Korv1\\KORVANE.CFG", "/DOORS/KORV/Korv1/Korvane.Cfg"},  // relative to C:\DOORS\KORV
+      {"\\LORD", "/LORD"},
+      {"C:", "/DOORS/KORV"},
+      {"C:\\", ""},
+      {"C:\\LORD\\New.Txt", "/LORD/New.Txt"},  // a new name keeps its case
+      {"C:\\Both\\a.txt", "/Both/a.txt"},      // an exact match wins
+      {"C:\\Both\\A.TXT", "/Both/A.TXT"},
+      {"C:\\Both\\a.TXT", "/Both/A.TXT"},      // else the first in sorted order
+      {"C:\\\x8Erger.txt", "/\xC3\x84rger.txt"},  // code page 437 name, UTF-8 host name
+      {"C:\\\x84rger.txt", "/\xC3\xA4rger.txt"},  // a umlaut is not folded: a new name
+      {"C:\\MISSING\\X", "error 3"},
+      {"C:\\LORD\\3rdparty.dat\\X", "error 3"},
+      {"D:\\LORD", "error 3"},  // no drive D:
+      {"C:\\LORD\\*.dat", "error 3"},
+      {"1:\\LORD", "error 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Host(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosFilesTest, AttributesAndMissingEntries) {
+  DosFileInfo info;
+  ASSERT_EQ(files().GetAttributes("C:\\LORD", &info), kOk);
+  EXPECT_TRUE(info.is_dir);
+  ASSERT_EQ(files().GetAttributes("C:\\lord\\lognow.TXT", &info), kOk);
+  EXPECT_FALSE(info.is_dir);
+  EXPECT_EQ(info.size, 4u);
+  EXPECT_EQ(files().GetAttributes("C:\\LORD\\NONE.DAT", &info), kFileNotFound);
+  EXPECT_EQ(files().GetAttributes("C:\\NONE\\NONE.DAT", &info), kPathNotFound);
+}
+
+// CI runs as root, who may write anything: the read-only rule must be ours.
+TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
+  m.tree.SetReadOnly("LORD/3rdparty.dat", true);
+  int h = -1;
+  EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), kAccessDenied);
+  EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kCreate, &h), kAccessDenied);
+  EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), kAccessDenied);
+  EXPECT_EQ(files().Replace("C:\\LORD\\Lognow.txt", "C:\\LORD\\3rdparty.dat"), kAccessDenied);
+  ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), kOk);
+  EXPECT_EQ(files().Close(h), kOk);
+  DosFileInfo info;
+  ASSERT_EQ(files().GetAttributes("C:\\LORD\\3rdparty.dat", &info), kOk);
+  EXPECT_TRUE(info.read_only);
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "list");
+}
+
+TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
+  int h = -1;
+  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kRead, &h), kAccessDenied);
+  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kCreate, &h), kAccessDenied);
+  EXPECT_EQ(files().Delete("C:\\LORD"), kAccessDenied);
+  EXPECT_EQ(files().Delete("C:\\LORD\\NONE.DAT"), kFileNotFound);
+  EXPECT_EQ(files().MakeDir("C:\\lord"), kAccessDenied);
+  EXPECT_EQ(files().MakeDir("C:\\NONE\\Korv1"), kPathNotFound);
+  ASSERT_EQ(files().MakeDir("C:\\DOORS\\KORV\\Korv7"), kOk);
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv7"));
+
+  ASSERT_EQ(files().Open("C:\\LORD\\NEW.DAT", DosOpen::kCreateNew, &h), kOk);
+  ASSERT_EQ(files().Write(h, "abc", 3), kOk);
+  ASSERT_EQ(files().Close(h), kOk);
+  EXPECT_EQ(files().Open("c:\\lord\\new.dat", DosOpen::kCreateNew, &h), kFileExists);
+  EXPECT_EQ(m.tree.Get("LORD/NEW.DAT"), "abc");
+
+  ASSERT_EQ(files().Replace("C:\\LORD\\NEW.DAT", "C:\\LORD\\LOGNOW.TXT"), kOk);
+  EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
+  EXPECT_FALSE(m.tree.Exists("LORD/NEW.DAT"));
+}
+
+TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
+  struct Case {
+    int err;
+    IoKind kind;
+    DosError dos;
+  } cases[] = {
+      {0, IoKind::kOther, 0},          {ENOENT, IoKind::kOther, 2},   {ENOTDIR, IoKind::kOther, 3},
+      {EMFILE, IoKind::kOther, 4},     {ENFILE, IoKind::kOther, 4},   {EACCES, IoKind::kOther, 5},
+      {EPERM, IoKind::kOther, 5},      {EEXIST, IoKind::kOther, 5},   {ENOSPC, IoKind::kWrite, 101},
+      {EDQUOT, IoKind::kWrite, 101},   {EROFS, IoKind::kWrite, 150},  {EIO, IoKind::kWrite, 160},
+      {EIO, IoKind::kRead, 161},       {ENXIO, IoKind::kRead, 162},   {EBUSY, IoKind::kOther, 162},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.kind), c.dos) << c.err;
+}
+
+TEST_F(DosFilesTest, InjectedFaultsArriveAsDosErrors) {
+  using Fault = testing_support::FaultyHostFs::Fault;
+  int h = -1;
+  ASSERT_EQ(files().Open("C:\\LORD\\OUT.DAT", DosOpen::kCreate, &h), kOk);
+  m.fs.FailAt(1, Fault::kShortWrite);
+  EXPECT_EQ(files().Write(h, "abcdef", 6), kDiskWriteError);
+  m.fs.FailAt(1, Fault::kErrno, EIO);
+  EXPECT_EQ(files().Write(h, "abcdef", 6), kWriteFault);
+  m.fs.FailAt(1, Fault::kErrno, EROFS);
+  EXPECT_EQ(files().Commit(h), kWriteProtected);
+  EXPECT_EQ(files().Close(h), kOk);
+  m.fs.FailAt(1, Fault::kErrno, EIO);
+  EXPECT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), kWriteFault);
+  ASSERT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), kOk);
+  m.fs.FailAt(1, Fault::kErrno, EIO);
+  char buf[8];
+  size_t got = 0;
+  EXPECT_EQ(files().Read(h, buf, sizeof buf, &got), kReadFault);
+  EXPECT_EQ(files().Close(h), kOk);
+}
+
+TEST(DriveMapTest, ProgramDirectoriesInDosForm) {
+  DriveMap drives = DriveMap::FromEnvironment([](const char* var) -> const char* {
+    if (std::string(var) == "DOS_DRIVE_D") return "/srv/bbs/lord";
+    return nullptr;
+  });
+  EXPECT_EQ(drives.Root(2), "/");  // C: is the host root without DOS_DRIVE_C
+  EXPECT_EQ(drives.DosDirOf("/home/sysop/Korv"), "C:\\home\\sysop\\Korv\\");
+  EXPECT_EQ(drives.DosDirOf("/srv/bbs/lord"), "D:\\");  // the closest drive wins
+  EXPECT_EQ(drives.DosDirOf("/srv/bbs/lord/Doors/kv"), "D:\\Doors\\kv\\");
+  EXPECT_EQ(drives.DosDirOf("/srv/bbs/lordx"), "C:\\srv\\bbs\\lordx\\");
+
+  DriveMap only_d;
+  only_d.Set('d', "/srv/bbs");
+  EXPECT_EQ(only_d.DosDirOf("/home/sysop"), std::nullopt);
+}
+
+}  // namespace

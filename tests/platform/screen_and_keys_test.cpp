@@ -1,0 +1,115 @@
+// The text screen model, code page 437 and the decoding of terminal keys.
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/text_screen.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(TextScreenTest, WritesWrapAfterColumn80AndScrollPastRow25) {
+  TextScreen s;
+  s.SetTextColor(14);
+  s.SetBackground(1);
+  s.GotoXY(79, 1);
+  s.Write("ab");
+  EXPECT_EQ(s.At(79, 1).ch, 'a');
+  EXPECT_EQ(s.At(80, 1).ch, 'b');
+  EXPECT_EQ(s.At(80, 1).attr, 0x1E);
+  EXPECT_EQ(s.x(), 1);
+  EXPECT_EQ(s.y(), 2);
+
+  s.GotoXY(1, 25);
+  s.Write(std::string(79, 'x'));
+  EXPECT_EQ(s.y(), 25);  // column 80 not yet written: no scroll
+  s.Write("y");          // the 80th character of row 25 scrolls the screen
+  EXPECT_EQ(s.y(), 25);
+  EXPECT_EQ(s.x(), 1);
+  EXPECT_EQ(s.At(80, 24).ch, 'y');
+  EXPECT_EQ(s.At(1, 25).ch, ' ');
+  EXPECT_EQ(s.At(1, 25).attr, 0x1E);  // the new row in the current colours
+  EXPECT_EQ(s.At(80, 1).ch, ' ');     // row 1 was row 2
+}
+
+TEST(TextScreenTest, ControlCharactersMoveTheCursor) {
+  TextScreen s;
+  s.GotoXY(5, 3);
+  s.Write("ab\b\bX\rY\nZ");
+  EXPECT_EQ(s.RowText(3).substr(0, 7), "Y   Xb ");
+  EXPECT_EQ(s.At(2, 4).ch, 'Z');
+  s.GotoXY(81, 1);  // off the screen: ignored
+  s.GotoXY(3, 0);
+  EXPECT_EQ(s.x(), 3);
+  EXPECT_EQ(s.y(), 4);
+  s.SetBackground(4);
+  s.ClrScr();
+  EXPECT_EQ(s.At(80, 25), (Cell{' ', 0x47}));
+  EXPECT_EQ(s.x(), 1);
+  EXPECT_EQ(s.y(), 1);
+  s.SetCursorShape(0x26, 7);
+  EXPECT_FALSE(s.cursor_visible());
+}
+
+TEST(Cp437Test, KnownPoints) {
+  struct Case {
+    uint8_t byte;
+    char32_t glyph;
+  } cases[] = {{0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xBA, U'\u2551'}, {0xBC, U'\u255D'},
+               {0xB0, U'\u2591'}, {0xB1, U'\u2592'}, {0xB2, U'\u2593'}, {0xB3, U'\u2502'},
+               {0xC4, U'\u2500'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'}, {0x01, U'\u263A'},
+               {0x7F, U'\u2302'}, {'A', U'A'},      {0x00, U' '}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp437Glyph(c.byte), c.glyph) << int(c.byte);
+    if (c.byte != 0) {
+      EXPECT_EQ(Cp437FromUnicode(c.glyph), c.byte) << int(c.byte);
+    }
+  }
+  EXPECT_EQ(Cp437FromUnicode(U'\u20AC'), std::nullopt);  // no euro sign in 437
+  EXPECT_EQ(Utf8ToCp437("K\xC3\xB6rv"), "K\x94rv");
+  EXPECT_EQ(Cp437ToUtf8("K\x94rv"), "K\xC3\xB6rv");
+  EXPECT_EQ(Utf8ToCp437("\xE2\x82\xAC"), std::nullopt);
+}
+
+std::string Decode(const std::string& bytes, bool timeout = false) {
+  KeyDecoder d;
+  for (char c : bytes) d.Feed(static_cast<uint8_t>(c));
+  if (timeout) d.Timeout();
+  std::string out;
+  while (d.HasKey()) out += static_cast<char>(d.PopKey());
+  return out;
+}
+
+TEST(KeyDecoderTest, TerminalSequencesBecomeDosKeyBytes) {
+  const std::string x0("\0", 1);
+  struct Case {
+    std::string in;
+    std::string out;
+    bool timeout;
+  } cases[] = {
+      {"a1G", "a1G", false},
+      {"\r", "\r", false},
+      {"\x7f", "\b", false},  // Backspace
+      {"\x1b[A", x0 + "H", false},
+      {"\x1bOB", x0 + "P", false},
+      {"\x1b[D\x1b[C", x0 + "K" + x0 + "M", false},
+      {"\x1b[5~\x1b[6~", x0 + "I" + x0 + "Q", false},
+      {"\x1b[H\x1b[F\x1b[1~\x1b[4~", x0 + "G" + x0 + "O" + x0 + "G" + x0 + "O", false},
+      {"\x1b[2~\x1b[3~", x0 + "R" + x0 + "S", false},
+      {"\x1bOP\x1b[15~\x1b[24~", x0 + ";" + x0 + "?" + x0 + "\x86", false},
+      {"\x1b[[A", x0 + ";", false},          // Linux console F1
+      {"\x1b[1;5A", x0 + "H", false},        // Ctrl-Up: the arrow
+      {"\x1b[200~", "", false},              // nothing a key means: dropped
+      {"\x1b", "", false},                   // an Esc waits for what follows...
+      {"\x1b", "\x1b", true},                // ...and is a lone Esc after the delay
+      {"\x1b\x1b[A", "\x1b" + x0 + "H", false},
+      {"\x1bq", "\x1bq", false},
+      {"\xC3\xA9", "\x82", false},           // é typed in UTF-8
+      {"\xE2\x96\x91", "\xB0", false},       // ░
+      {"\xE2\x82\xAC", "", false},           // € has no code page 437 byte
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decode(c.in, c.timeout), c.out) << c.in;
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// A kit machine for tests: a scratch directory tree as drive C:, the real
+// host file system behind a fault-injecting wrapper, a scripted terminal
+// and a clock that moves only when slept.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/posix_host_fs.h"
+
+namespace testing_support {
+
+/// Thrown where the program would end.
+struct ProgramEnded {
+  int code;
+  std::string text;  // what it wrote to standard output
+};
+
+/// Thrown when the program asks for a key the script does not have.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waits for a key the script does not have") {}
+};
+
+/// Thrown by FaultyHostFs at the chosen operation: the program stops dead
+/// there, as if it were killed.
+struct SimulatedCrash {};
+
+class ScriptedTerminal final : public platform::Terminal {
+ public:
+  static constexpr int kBreak = 1000;  // Ctrl-C at this point of the script
+
+  /// Adds a key to the script: a byte, an extended key (key::kUp...) as 0
+  /// and its scan code, or kBreak.
+  void Push(int key);
+  void Keys(std::initializer_list<int> keys) {
+    for (int k : keys) Push(k);
+  }
+  /// Each character of `text` as a key.
+  void Type(const std::string& text);
+  size_t keys_left() const { return keys_.size(); }
+
+  void Present(const platform::TextScreen& screen) override {
+    shown_ = screen;
+    ++presents_;
+  }
+  int ReadKey(int timeout_ms) override;
+  bool TakeBreak() override {
+    bool b = break_;
+    break_ = false;
+    return b;
+  }
+  void Restore() override { ++restores_; }
+
+  /// What the terminal showed when the program asked for each key.
+  const std::vector<platform::TextScreen>& at_key() const { return at_key_; }
+  const platform::TextScreen& shown() const { return shown_; }
+  int restores() const { return restores_; }
+
+ private:
+  std::deque<int> keys_;
+  std::vector<platform::TextScreen> at_key_;
+  platform::TextScreen shown_;
+  bool break_ = false;
+  int presents_ = 0;
+  int restores_ = 0;
+};
+
+class FakeClock final : public platform::Clock {
+ public:
+  uint64_t Ticks() override { return start_ + slept_ms_ * 1193182 / 65536000; }
+  void Sleep(int ms) override {
+    slept_ms_ += static_cast<uint64_t>(ms);
+    ++sleeps_;
+  }
+  int sleeps() const { return sleeps_; }
+  uint64_t slept_ms() const { return slept_ms_; }
+
+ private:
+  uint64_t start_ = 0x1800B0 - 20;  // a little before midnight of the BIOS count
+  uint64_t slept_ms_ = 0;
+  int sleeps_ = 0;
+};
+
+/// The real host file system with one chosen operation made to fail. The
+/// operations counted are those that open, move data, change something or
+/// close; queries (stat, listing, seek, size) are not.
+class FaultyHostFs final : public platform::HostFs {
+ public:
+  enum class Fault { kNone, kErrno, kShortWrite, kCrash };
+
+  /// Makes the `k`-th counted operation from now fail (1 is the next one).
+  void FailAt(int k, Fault fault, int err = 0) {
+    fail_at_ = count_ + k;
+    fault_ = fault;
+    errno_ = err;
+  }
+  void Clear() { fault_ = Fault::kNone; }
+  /// The number of counted operations so far.
+  int count() const { return count_; }
+
+  int Stat(const std::string& p, platform::HostStat* st) override { return real_.Stat(p, st); }
+  int ListDir(const std::string& p, std::vector<std::string>* n) override { return real_.ListDir(p, n); }
+  int Open(const std::string& p, platform::HostOpen m, int* fd) override;
+  int Read(int fd, void* buf, size_t n, size_t* got) override;
+  int Write(int fd, const void* buf, size_t n, size_t* put) override;
+  int Seek(int fd, uint64_t pos) override { return real_.Seek(fd, pos); }
+  int Size(int fd, uint64_t* size) override { return real_.Size(fd, size); }
+  int Sync(int fd) override;
+  int Close(int fd) override;
+  int Unlink(const std::string& p) override;
+  int Mkdir(const std::string& p) override;
+  int Rename(const std::string& a, const std::string& b) override;
+  int SyncDir(const std::string& p) override;
+
+ private:
+  // Counts one operation; the errno to fail it with, or 0 to run it.
+  int Tick();
+
+  platform::PosixHostFs real_;
+  int count_ = 0;
+  int fail_at_ = 0;
+  Fault fault_ = Fault::kNone;
+  int errno_ = 0;
+};
+
+/// A scratch directory, removed with everything in it at the end.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  const std::string& root() const { return root_; }
+  /// Host path of `rel` ("LORD/3rdparty.dat") in the tree.
+  std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
+  void Put(const std::string& rel, const std::string& bytes) const;
+  std::string Get(const std::string& rel) const;
+  bool Exists(const std::string& rel) const;
+  void MakeDir(const std::string& rel) const;
+  void SetReadOnly(const std::string& rel, bool read_only) const;
+  /// Every file under the tree, relative paths with their bytes.
+  std::vector<std::pair<std::string, std::string>> Files() const;
+
+ private:
+  std::string root_;
+};
+
+/// The whole machine. Drive C: is the tree; the program lives in
+/// C:\DOORS\KORV\ and runs from there unless told otherwise.
+class Machine {
+ public:
+  explicit Machine(const std::string& program_dir_rel = "DOORS/KORV", const std::string& cwd_rel = "");
+
+  /// Runs `program` and returns how it ended; nullopt when it returned.
+  std::optional<ProgramEnded> Run(const std::function<void(platform::Dos&)>& program);
+
+  /// Row y (1-based) of the screen as text, code page 437 bytes.
+  std::string Row(int y) const { return dos->con().screen().RowText(y); }
+  /// `n` characters of row y from column x.
+  std::string Text(int x, int y, size_t n) const { return Row(y).substr(x - 1, n); }
+  const platform::Cell& At(int x, int y) const { return dos->con().screen().At(x, y); }
+
+  TempTree tree;
+  FaultyHostFs fs;
+  ScriptedTerminal term;
+  FakeClock clock;
+  std::unique_ptr<platform::DosFiles> files;
+  std::unique_ptr<platform::Dos> dos;
+};
+
+/// Keys for scripts; the extended ones arrive as 0 and their scan code.
+namespace key {
+inline constexpr int kExtended = 0x100;
+inline constexpr int kEnter = 13;
+inline constexpr int kEsc = 27;
+inline constexpr int kBackspace = 8;
+inline constexpr int kHome = kExtended | 71;
+inline constexpr int kUp = kExtended | 72;
+inline constexpr int kPgUp = kExtended | 73;
+inline constexpr int kLeft = kExtended | 75;
+inline constexpr int kRight = kExtended | 77;
+inline constexpr int kDown = kExtended | 80;
+inline constexpr int kPgDn = kExtended | 81;
+inline constexpr int kF1 = kExtended | 59;
+inline constexpr int kBreak = ScriptedTerminal::kBreak;
+}  // namespace key
+
+}  // namespace testing_support
