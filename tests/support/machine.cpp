@@ -34,8 +34,10 @@ int ScriptedTerminal::ReadKey(int timeout_ms) {
     if (timeout_ms >= 0) return kNoKey;
     throw ScriptExhausted();
   }
-  at_key_.push_back(shown_);
+  // An extended key is one press: no second picture for its scan code.
+  if (!after_zero_) at_key_.push_back(shown_);
   int key = keys_.front();
+  after_zero_ = key == 0;
   keys_.pop_front();
   if (key == kBreak) {
     break_ = true;
@@ -44,7 +46,8 @@ int ScriptedTerminal::ReadKey(int timeout_ms) {
   return key;
 }
 
-int FaultyHostFs::Tick() {
+int FaultyHostFs::Tick(const char* op, const std::string& path) {
+  if (on_op) on_op(op, path);
   ++count_;
   if (fault_ == Fault::kNone || count_ != fail_at_) return 0;
   if (fault_ == Fault::kCrash) {
@@ -55,12 +58,12 @@ int FaultyHostFs::Tick() {
 }
 
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("open", p); err != 0) return err > 0 ? err : EIO;
   return real_.Open(p, m, fd);
 }
 
 int FaultyHostFs::Read(int fd, void* buf, size_t n, size_t* got) {
-  if (int err = Tick(); err != 0) {
+  if (int err = Tick("read"); err != 0) {
     *got = 0;
     return err > 0 ? err : EIO;
   }
@@ -68,7 +71,7 @@ int FaultyHostFs::Read(int fd, void* buf, size_t n, size_t* got) {
 }
 
 int FaultyHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
-  int err = Tick();
+  int err = Tick("write");
   if (err < 0) {  // the disk takes half, then is full
     size_t half = n / 2;
     real_.Write(fd, buf, half, put);
@@ -82,12 +85,12 @@ int FaultyHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
 }
 
 int FaultyHostFs::Sync(int fd) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("sync"); err != 0) return err > 0 ? err : EIO;
   return real_.Sync(fd);
 }
 
 int FaultyHostFs::Close(int fd) {
-  if (int err = Tick(); err != 0) {
+  if (int err = Tick("close"); err != 0) {
     real_.Close(fd);
     return err > 0 ? err : EIO;
   }
@@ -95,22 +98,22 @@ int FaultyHostFs::Close(int fd) {
 }
 
 int FaultyHostFs::Unlink(const std::string& p) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
   return real_.Unlink(p);
 }
 
 int FaultyHostFs::Mkdir(const std::string& p) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("mkdir", p); err != 0) return err > 0 ? err : EIO;
   return real_.Mkdir(p);
 }
 
 int FaultyHostFs::Rename(const std::string& a, const std::string& b) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("rename", b); err != 0) return err > 0 ? err : EIO;
   return real_.Rename(a, b);
 }
 
 int FaultyHostFs::SyncDir(const std::string& p) {
-  if (int err = Tick(); err != 0) return err > 0 ? err : EIO;
+  if (int err = Tick("syncdir", p); err != 0) return err > 0 ? err : EIO;
   return real_.SyncDir(p);
 }
 
@@ -152,7 +155,6 @@ void TempTree::MakeDir(const std::string& rel) const { fs::create_directories(Pa
 void TempTree::SetReadOnly(const std::string& rel, bool read_only) const {
   fs::permissions(Path(rel), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   read_only ? fs::perm_options::remove : fs::perm_options::add);
-  if (!read_only) return;
 }
 
 std::vector<std::pair<std::string, std::string>> TempTree::Files() const {

@@ -58,7 +58,8 @@ class ScriptedTerminal final : public platform::Terminal {
   }
   void Restore() override { ++restores_; }
 
-  /// What the terminal showed when the program asked for each key.
+  /// What the terminal showed when the program asked for each key press
+  /// (an extended key is one press).
   const std::vector<platform::TextScreen>& at_key() const { return at_key_; }
   const platform::TextScreen& shown() const { return shown_; }
   int restores() const { return restores_; }
@@ -68,6 +69,7 @@ class ScriptedTerminal final : public platform::Terminal {
   std::vector<platform::TextScreen> at_key_;
   platform::TextScreen shown_;
   bool break_ = false;
+  bool after_zero_ = false;
   int presents_ = 0;
   int restores_ = 0;
 };
@@ -102,6 +104,9 @@ class FaultyHostFs final : public platform::HostFs {
     errno_ = err;
   }
   void Clear() { fault_ = Fault::kNone; }
+  /// Called before each counted operation with its name ("rename"...) and
+  /// the host path it works on (empty for operations on an open file).
+  std::function<void(const std::string& op, const std::string& path)> on_op;
   /// The number of counted operations so far.
   int count() const { return count_; }
 
@@ -121,7 +126,7 @@ class FaultyHostFs final : public platform::HostFs {
 
  private:
   // Counts one operation; the errno to fail it with, or 0 to run it.
-  int Tick();
+  int Tick(const char* op, const std::string& path = {});
 
   platform::PosixHostFs real_;
   int count_ = 0;

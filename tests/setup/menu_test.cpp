@@ -1,0 +1,166 @@
+// The spine of setup: the advice screen, the main menu and the way out.
+#include <gtest/gtest.h>
+
+#include "setup/main_menu.h"
+#include "setup_fixture.h"
+
+namespace setup_test {
+namespace {
+
+std::string Mid(const std::string& row, int x, size_t n) { return row.substr(x - 1, n); }
+
+// The text that stands at (x, y) of `scr`, as long as `text`.
+std::string TextAt(const platform::TextScreen& scr, int x, int y, const std::string& text) {
+  return scr.RowText(y).substr(x - 1, text.size());
+}
+#define EXPECT_TEXT(scr, x, y, text) EXPECT_EQ(TextAt(scr, x, y, text), text)
+
+TEST_F(SetupTest, FirstStartShowsTheAdviceScreenThenTheMenu) {
+  auto end = RunSetup({'x', key::kEsc, 'y'});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1"));
+  EXPECT_TEXT(AtKey(0), 7, 7, "Korvane.cfg not found.  This must be a first time installation.");
+  EXPECT_TEXT(AtKey(0), 7, 8, "If so, a few words of advice:");
+  EXPECT_TEXT(AtKey(0), 7, 13, "have unprotected sex.  Look both ways before crossing the street.");
+  EXPECT_TEXT(AtKey(0), 16, 17, "Hit any key for the main menu.");
+  EXPECT_EQ(AtKey(0).At(7, 7).attr, 0x1F);
+  EXPECT_FALSE(AtKey(0).cursor_visible());
+
+  const platform::TextScreen& menu = AtKey(1);
+  EXPECT_EQ(Mid(menu.RowText(3), 10, 55), "-=-=-=-= Installing Hollow of the Korvane 1.5+ =-=-=-=-");
+  EXPECT_EQ(Mid(menu.RowText(5), 15, 54), "Use 'G' to change Game Number.  Current Game Number: 1");
+  EXPECT_EQ(Mid(menu.RowText(7), 13, 38), "> (1)  Setup Options  <-Do This First ");
+  EXPECT_EQ(Mid(menu.RowText(8), 13, 40), "  (2)  Install Hollow of the Korvane    ");
+  EXPECT_EQ(Mid(menu.RowText(9), 13, 38), "  (3)  UnInstall Hollow of the Korvane");
+  EXPECT_EQ(menu.At(10, 3).attr, 0x1A);
+  EXPECT_EQ(menu.At(15, 5).attr, 0x1F);   // "Use"
+  EXPECT_EQ(menu.At(19, 5).attr, 0x1A);   // " 'G' "
+  EXPECT_EQ(menu.At(23, 5).attr, 0x1F);
+  EXPECT_EQ(menu.At(15, 7).attr, 0x1F);
+  EXPECT_EQ(menu.At(13, 7).attr, 0x1A);   // the marker
+  EXPECT_EQ(menu.At(35, 7).attr, 0x1A);   // the hint
+  EXPECT_EQ(menu.At(1, 1).ch, 0xC9);
+}
+
+TEST_F(SetupTest, SelectionMovesWithArrowsAndDigitsAndWraps) {
+  RunSetup({'x', key::kUp, key::kDown, key::kRight, key::kLeft, key::kLeft, '2', '3', '1', key::kEsc, 'y'});
+  struct Step {
+    size_t key;
+    int row;
+    int hint_x;
+    const char* hint;
+  } steps[] = {
+      {1, 7, 35, "<-Do This First"}, {2, 9, 55, "<-Are you sure?"},  // Up on (1) marks (3)
+      {3, 7, 35, "<-Do This First"},                                  // Down on (3) marks (1)
+      {4, 8, 52, "<-Recomended"},    {5, 7, 35, "<-Do This First"},  {6, 9, 55, "<-Are you sure?"},
+      {7, 8, 52, "<-Recomended"},    {8, 9, 55, "<-Are you sure?"},  {9, 7, 35, "<-Do This First"},
+  };
+  for (const auto& st : steps) {
+    const auto& scr = AtKey(st.key);
+    for (int row = 7; row <= 9; ++row) {
+      EXPECT_EQ(scr.At(13, row).ch, row == st.row ? '>' : ' ') << "key " << st.key << " row " << row;
+    }
+    EXPECT_EQ(Mid(scr.RowText(st.row), st.hint_x, std::string(st.hint).size()), st.hint) << st.key;
+    // The other hints are blanked.
+    for (int row = 7; row <= 9; ++row) {
+      if (row != st.row) {
+        EXPECT_EQ(Mid(scr.RowText(row), 30, 45).find('<'), std::string::npos) << st.key;
+      }
+    }
+  }
+}
+
+TEST_F(SetupTest, InstallAndUninstallNeedSetupFirst) {
+  m.tree.Put("LORD/3rdparty.dat", "");
+  RunSetup({'x', '2', key::kEnter, 'z', '3', key::kEnter, key::kEsc, 'y'});
+  EXPECT_EQ(Mid(RowAt(3, 10), 18, 24), "You must run SETUP first");
+  EXPECT_EQ(AtKey(3).At(18, 10).attr, 0x1A);
+  EXPECT_EQ(Mid(RowAt(4, 10), 18, 24), std::string(24, ' '));  // the next key blanks it
+  EXPECT_EQ(Mid(RowAt(6, 10), 18, 24), std::string(24, ' '));  // UnInstall: nothing
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "");               // and nothing done
+  EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txt"));
+}
+
+TEST_F(SetupTest, QuitQuestion) {
+  struct Case {
+    std::vector<int> keys;
+    size_t quit_at;  // the key that answers the question
+    bool quits;
+  } cases[] = {
+      {{key::kEsc, 'y'}, 2, true},   {{'Q', 'Y'}, 2, true},        {{'q', key::kEnter}, 2, true},
+      {{key::kPgDn, 'y'}, 2, true},  {{key::kEsc, 'n'}, 2, false},  {{key::kEsc, 'N'}, 2, false},
+      {{key::kEsc, key::kEsc}, 2, false},                           {{'q', 'x'}, 2, false},
+  };
+  for (const auto& c : cases) {
+    Machine fresh;
+    for (int k : std::initializer_list<int>{'x'}) fresh.term.Push(k);
+    for (int k : c.keys) fresh.term.Push(k);
+    if (!c.quits) fresh.term.Keys({'q', 'y'});
+    auto end = fresh.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end);
+    const auto& asked = fresh.term.at_key().at(c.quit_at);
+    EXPECT_EQ(Mid(asked.RowText(10), 18, 12), "Quit?  (Y/n)");
+    EXPECT_EQ(asked.At(18, 10).attr, 0x1A);
+    size_t keys_read = fresh.term.at_key().size();
+    // A confirmed quit reads no further key; a cancelled one blanks the question.
+    EXPECT_EQ(keys_read == c.quit_at + 1, c.quits);
+    if (!c.quits) {
+      EXPECT_EQ(Mid(fresh.term.at_key().at(c.quit_at + 1).RowText(10), 18, 12), std::string(12, ' '));
+    }
+  }
+}
+
+// PgDn at the quit question cancels it with its 0; its scan code (81, "Q")
+// is the key of the next pass and asks again. Home (71, "G") does not open
+// the game number screen.
+TEST_F(SetupTest, ExtendedKeysActAsTheirScanCodes) {
+  auto end = RunSetup({'x', key::kHome, key::kEsc, key::kPgDn, 'y'});
+  ASSERT_TRUE(end);
+  EXPECT_TEXT(AtKey(2), 15, 5, "Use 'G' to change Game Number.");  // still the menu after Home
+  EXPECT_EQ(Mid(RowAt(3, 10), 18, 12), "Quit?  (Y/n)");
+  EXPECT_EQ(Mid(RowAt(4, 10), 18, 12), "Quit?  (Y/n)");
+  EXPECT_EQ(m.term.at_key().size(), 5u);
+}
+
+TEST_F(SetupTest, ClosingScreen) {
+  auto end = RunSetup({'x', 'q', 'y'});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(end->text, "");
+  const auto& scr = m.dos->con().screen();
+  EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
+  EXPECT_EQ(m.Row(6).substr(0, 19), " Now go play LORD! ");
+  for (int y : {1, 4, 7, 8, 24}) EXPECT_EQ(m.Row(y), std::string(80, ' ')) << y;
+  EXPECT_EQ(scr.At(1, 5).attr, 0x07);
+  EXPECT_EQ(scr.At(80, 25).attr, 0x07);
+  EXPECT_TRUE(scr.cursor_visible());
+  EXPECT_EQ(scr.x(), 1);
+  EXPECT_EQ(scr.y(), 9);
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
+}
+
+TEST_F(SetupTest, StoredConfigurationIsLoadedAtStart) {
+  m.tree.Put("DOORS/KORV/Korv1/KORVANE.CFG", ConfigBytes("D:\\BBS\\LORD\\"));
+  auto end = RunSetup({'q', 'y'});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(Mid(RowAt(0, 7), 13, 21), "> (1)  Setup Options ");  // no advice screen
+  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD D:\\BBS\\LORD\\\r\n"), std::string::npos);
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/KORVANE.CFX"));
+}
+
+// A configuration shorter than a record stops the program at the menu
+// entry; its lock stays behind, to be broken as stale by the next start.
+TEST_F(SetupTest, ShortConfigurationIsARuntimeErrorAtStart) {
+  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", std::string(777, 'x'));
+  auto end = RunSetup({});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 100);
+  EXPECT_EQ(end->text.substr(0, 21), "Runtime error 100 at ");
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
+  EXPECT_EQ(m.term.restores(), 0);  // the test terminal; the real one restores in its exit
+}
+
+}  // namespace
+}  // namespace setup_test
