@@ -8,6 +8,7 @@
 namespace setup {
 
 using kit::ConfigRecord;
+using platform::DosError;
 
 Text ConfigFileName(const Setup& s) { return kit::Cut(s.GameDir + "Korvane.Cfg"); }
 
@@ -38,7 +39,11 @@ void LoadOrCreateConfig(Setup& s) {
   if (kit::FileExists(s.dos, name)) {
     kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
     file.Reset();
-    loaded = file.TryRead(s.config.bytes.data()) == platform::kOk;
+    // A file too short for a record is the one failure that is tested
+    // here; a fault of the disk ends the program like any other read.
+    DosError err = file.TryRead(s.config.bytes.data());
+    if (err != platform::kDiskReadError) kit::Check(s.dos, err);
+    loaded = err == platform::kOk;
     file.Close();
   }
   if (!loaded) SetConfigDefaults(s);

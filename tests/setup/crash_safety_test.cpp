@@ -1,0 +1,145 @@
+// Whatever file operation fails or is cut short by a kill, LORD's files,
+// the configuration and the launcher hold their old or their new content,
+// and running the operation again completes it.
+#include <cerrno>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "setup/addon_entry.h"
+#include "setup/config.h"
+#include "setup/launcher.h"
+#include "setup/news.h"
+#include "setup/setup_options.h"
+#include "setup_fixture.h"
+
+namespace setup_test {
+namespace {
+
+using Fault = FaultyHostFs::Fault;
+
+const std::vector<std::string> kWatched = {"LORD/3rdparty.dat", "LORD/Lognow.txt", "DOORS/KORV/Korv1/Korvane.Cfg",
+                                           "DOORS/KORV/Go-HOTK.Bat"};
+const std::vector<std::string> kLocks = {"LORD/3rdparty.daX", "LORD/Lognow.txX", "LORD/Temp.wwX",
+                                         "DOORS/KORV/Korv1/Temp.WWX", "DOORS/KORV/Korv1/Korvane.CfX"};
+
+struct Scenario {
+  const char* name;
+  std::function<void(const TempTree&)> prepare;
+  std::vector<int> keys;
+  std::function<void(setup::Setup&)> op;
+  // Files that the second run need not bring to the new content: it may
+  // rightly find the job done and skip them, leaving their locks to the
+  // next program that takes them.
+  std::vector<std::string> either_after_rerun;
+  std::vector<std::string> locks_may_stay;
+};
+
+void PrepareLord(const TempTree& t) {
+  t.Put("LORD/3rdparty.dat", Crlf({"Call C:\\OTHER\\GO.BAT", "`2Other"}));
+  t.Put("LORD/Lognow.txt", Crlf({"n1", "n2", "n3", "n4", "n5", "n6"}));
+  t.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\", "OLD SYSOP", "C:\\OLD.EXE"));
+  t.Put("DOORS/KORV/Go-HOTK.Bat", "old batch\r\n");
+}
+
+std::map<std::string, std::string> Snapshot(const TempTree& t) {
+  std::map<std::string, std::string> out;
+  for (const auto& f : kWatched) out[f] = t.Get(f);
+  return out;
+}
+
+// Runs the scenario's operation on a fresh program state in `m`.
+void RunScenario(Machine& m, const Scenario& sc) {
+  for (int k : sc.keys) m.term.Push(k);
+  setup::Setup s(*m.dos);
+  setup::ComputeGameDir(s);
+  s.config.SetLordPath("C:\\LORD\\");
+  sc.op(s);
+}
+
+std::vector<Scenario> Scenarios() {
+  return {
+      {"install", PrepareLord, {'k'}, setup::InstallAddOn, {"LORD/Lognow.txt"}, {"LORD/Lognow.txX", "LORD/Temp.wwX"}},
+      {"uninstall",
+       [](const TempTree& t) {
+         PrepareLord(t);
+         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
+                                          "`8The H`7ollo`%w of t`7he Ko`8rvane", "y"}));
+       },
+       {'k'},
+       setup::UninstallAddOn,
+       {}, {}},
+      {"news into a new file",
+       [](const TempTree& t) {
+         PrepareLord(t);
+         std::remove(t.Path("LORD/Lognow.txt").c_str());
+       },
+       {},
+       setup::PostNews,
+       {}, {}},
+      {"configuration save",
+       PrepareLord,
+       {'c', ':', '\\', 'g', key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter},
+       [](setup::Setup& s) {
+         bool done = false;
+         setup::SetupOptions(s, done);
+       },
+       {}, {}},
+      {"launcher", PrepareLord, {}, setup::WriteLauncher, {}, {}},
+  };
+}
+
+TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
+  for (const Scenario& sc : Scenarios()) {
+    Machine ref;
+    sc.prepare(ref.tree);
+    const auto before = Snapshot(ref.tree);
+    const int start = ref.fs.count();
+    RunScenario(ref, sc);
+    const int total = ref.fs.count() - start;
+    const auto after = Snapshot(ref.tree);
+    ASSERT_GT(total, 3) << sc.name;
+
+    for (Fault fault : {Fault::kCrash, Fault::kErrno, Fault::kShortWrite}) {
+      for (int k = 1; k <= total; ++k) {
+        const std::string where = std::string(sc.name) + " fault " + std::to_string(int(fault)) + " at " +
+                                  std::to_string(k) + "/" + std::to_string(total);
+        Machine m;
+        sc.prepare(m.tree);
+        m.fs.FailAt(k, fault, ENOSPC);
+        try {
+          RunScenario(m, sc);
+        } catch (const SimulatedCrash&) {
+        } catch (const ProgramEnded&) {
+        }
+        m.fs.Clear();
+        for (const auto& f : kWatched) {
+          std::string now = m.tree.Get(f);
+          EXPECT_TRUE(now == before.at(f) || now == after.at(f)) << where << ": " << f << " holds " << now;
+        }
+        // A fault after the last file took its new content leaves the job
+        // done (a second news item would be one too many). Otherwise run
+        // again: stale locks are broken and the job gets done.
+        if (Snapshot(m.tree) == after) continue;
+        RunScenario(m, sc);
+        for (const auto& f : kWatched) {
+          std::string now = m.tree.Get(f);
+          bool either = std::find(sc.either_after_rerun.begin(), sc.either_after_rerun.end(), f) !=
+                        sc.either_after_rerun.end();
+          if (either) {
+            EXPECT_TRUE(now == before.at(f) || now == after.at(f)) << where << ": rerun " << f;
+          } else {
+            EXPECT_EQ(now, after.at(f)) << where << ": rerun " << f;
+          }
+        }
+        for (const auto& lock : kLocks) {
+          bool may_stay = std::find(sc.locks_may_stay.begin(), sc.locks_may_stay.end(), lock) != sc.locks_may_stay.end();
+          if (!may_stay) EXPECT_FALSE(m.tree.Exists(lock)) << where << ": " << lock;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace setup_test
