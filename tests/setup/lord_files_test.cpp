@@ -228,7 +228,7 @@ const char* const kLauncherTail =
     "KORVANE %1 %2 %3 %4 %5 %6 %7 %8 %9\r\n\r\nGoto END\r\n\r\nGoto HOTK\r\n\r\n:END\r\n\r\n";
 
 TEST_F(LordFilesTest, LauncherByteForByte) {
-  Machine lower("doors/kv");  // "C:\doors\kv\": 11 characters
+  Machine lower("doors/kv");  // "C:\doors\kv\": 12 characters
   setup::Setup st(*lower.dos);
   st.config.SetLordPath("C:\\Lord\\");
   WriteLauncher(st);

@@ -1,0 +1,55 @@
+# Helpers for the terminal tests: a private tmux server, waiting for text on
+# the 80 x 25 screen, and reading what a program left behind.
+set -eu
+
+SOCK="kit-e2e-$$"
+tm() { tmux -L "$SOCK" "$@"; }
+cleanup_tmux() { tm kill-server 2>/dev/null || true; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  tm capture-pane -p -t t 2>/dev/null >&2 || true
+  exit 1
+}
+
+# start_in DIR COMMAND...: runs COMMAND in a new 80 x 25 session from DIR;
+# its exit code lands in $WORK/exit.
+start_in() {
+  local dir=$1
+  shift
+  rm -f "$WORK/exit"
+  tm kill-session -t t 2>/dev/null || true
+  tm new-session -d -s t -x 80 -y 25 -c "$dir" \
+    "env LANG=C.UTF-8 TERM=xterm-256color $*; echo \$? > '$WORK/exit'; stty -a > '$WORK/stty'; sleep 600"
+}
+
+screen() { tm capture-pane -p -t t; }
+
+# wait_for TEXT [SECONDS]: until TEXT is on the screen.
+wait_for() {
+  local text=$1 limit=${2:-5} i=0
+  while ! screen | grep -qF -- "$text"; do
+    i=$((i + 1))
+    [ "$i" -gt $((limit * 20)) ] && fail "waited for: $text"
+    sleep 0.05
+  done
+}
+
+# wait_exit [SECONDS]: until the program has ended; prints its exit code.
+wait_exit() {
+  local limit=${1:-5} i=0
+  while [ ! -s "$WORK/exit" ]; do
+    i=$((i + 1))
+    [ "$i" -gt $((limit * 20)) ] && fail "the program did not end"
+    sleep 0.05
+  done
+  cat "$WORK/exit"
+}
+
+keys() { tm send-keys -t t "$@"; sleep 0.15; }
+
+# row N: line N (1-based) of the screen.
+row() { screen | sed -n "$1p"; }
+
+expect_eq() { [ "$1" = "$2" ] || fail "$3: got [$1], expected [$2]"; }
