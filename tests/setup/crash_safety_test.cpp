@@ -134,7 +134,9 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
         }
         for (const auto& lock : kLocks) {
           bool may_stay = std::find(sc.locks_may_stay.begin(), sc.locks_may_stay.end(), lock) != sc.locks_may_stay.end();
-          if (!may_stay) EXPECT_FALSE(m.tree.Exists(lock)) << where << ": " << lock;
+          if (!may_stay) {
+            EXPECT_FALSE(m.tree.Exists(lock)) << where << ": " << lock;
+          }
         }
       }
     }
