@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# upgrade as a sysop runs it: in a real terminal (tmux, 80 x 25) on a BBS
+# tree left by version 1.0, every file compared byte for byte afterwards.
+# Takes the directory that holds the built programs.
+set -eu
+BIN=$(cd "$1" && pwd)
+. "$(dirname "$0")/lib.sh"
+WORK=$(mktemp -d)
+trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
+
+# run_from DIR TREE: starts the tree's upgrade from DIR, drive C: being TREE.
+run_from() { start_in "$1" "DOS_DRIVE_C='$2'" "'$2/DOORS/KORV/upgrade'"; }
+
+# --- the 1.0 tree and the files that version 1.5 expects after it ---
+python3 - "$WORK" <<'PY'
+import os, sys
+
+work = sys.argv[1]
+
+def field(text, cap, fill=b"\0"):
+    chars = text[:cap]
+    return bytes([len(text) & 255]) + chars + fill * (cap - len(chars))
+
+def old_cfg(lord, sysop, seed):
+    return field(lord, 255, b"\xaa") + field(sysop, 255, b"\xbb") + bytes((seed + 7 * i) & 255 for i in range(265))
+
+def new_cfg(old):
+    return old + field(b"Set Me!", 255)
+
+def seq(first, n):
+    return bytes((first + i) & 255 for i in range(n))
+
+def old_player(name, small, text, seed):
+    r = field(name, 50, b"\xcc") + seq(seed + 1, 6) + seq(seed + 10, 4) + bytes([small])
+    r += seq(seed + 20, 4) + seq(seed + 30, 2) + bytes([(seed + 40) & 255]) + field(text, 255, b"\xdd")
+    assert len(r) == 325
+    return r
+
+def new_player(name, small, text, seed):
+    r = field(name[:50], 50) + seq(seed + 1, 6) + seq(seed + 10, 4) + bytes([small, 0])
+    r += seq(seed + 20, 4) + seq(seed + 30, 2) + bytes([(seed + 40) & 255]) + field(text, 255) + b"\0"
+    assert len(r) == 327
+    return r
+
+def old_line(n):
+    return b"C:\\DOORS\\KORV\\Korvane /N* /E %d" % n
+
+def new_line(n):
+    return b"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E %d" % n
+
+title = b"`8The H`7ollo`%w of t`7he Ko`8rvane"
+others = b"Call C:\\DOORS\\XMAS\\XMAS.BAT /N*"
+long_line = b"L" * 300
+cfg0 = old_cfg(b"C:\\LORD", b"ZERO SYSOP", 1)
+cfg1 = old_cfg(b"C:\\LORD\\", b"ONE SYSOP", 2)
+cfg12 = old_cfg(b"C:\\LORD2", b"TWELVE", 3)
+decoy = old_cfg(b"C:\\LORD", b"NOT OURS", 4)
+p = [(b"Ann", 200, b"a long tale", 5), (b"B" * 60, 0, b"", 50), (b"Cid", 255, b"T" * 255, 90)]
+
+tree = {
+    "LORD/3rdparty.dat": others + b"\r\n" + old_line(0) + b"\r\n" + title + b"\n" + old_line(12) + b"\r\n"
+        + long_line + b"\r\n" + old_line(1) + b"\r" + title,
+    "LORD2/3rdparty.dat": old_line(12) + b"\r\n" + title + b"\r\n\x1ajunk",
+    "DOORS/KORV/Korv0/Korvane.Cfg": cfg0,
+    "DOORS/KORV/Korv0/Players.Krv": old_player(*p[0]) + old_player(*p[1]),
+    "DOORS/KORV/Korv1/Korvane.Cfg": cfg1,
+    "DOORS/KORV/Korv12/Korvane.Cfg": cfg12,
+    "DOORS/KORV/Korv12/Players.Krv": old_player(*p[2]),
+    "DOORS/KORV/Korv12/Player.Krv": b"an older 1.5 file",
+    "DOORS/KORV/Korv200/PLAYERS.KRV": b"",
+    "OTHER/Korv5/Korvane.Cfg": decoy,
+}
+expected = {
+    "LORD/3rdparty.dat": others + b"\r\n" + new_line(0) + b"\r\n" + title + b"\r\n" + old_line(12) + b"\r\n"
+        + long_line + b"\r\n" + new_line(1) + b"\r\n" + title + b"\r\n",
+    "LORD2/3rdparty.dat": new_line(12) + b"\r\n" + title + b"\r\n",
+    "DOORS/KORV/Korv0/Korvane.Cfg": new_cfg(cfg0),
+    "DOORS/KORV/Korv0/Player.Krv": new_player(*p[0]) + new_player(*p[1]),
+    "DOORS/KORV/Korv1/Korvane.Cfg": new_cfg(cfg1),
+    "DOORS/KORV/Korv12/Korvane.Cfg": new_cfg(cfg12),
+    "DOORS/KORV/Korv12/Player.Krv": new_player(*p[2]),
+    "DOORS/KORV/Korv200/Player.Krv": b"",
+    "OTHER/Korv5/Korvane.Cfg": decoy,
+}
+for name, files in (("tree", tree), ("expected", expected)):
+    for rel, data in files.items():
+        path = os.path.join(work, name, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+PY
+
+# fresh_tree NAME: a copy of the 1.0 tree with the program in its place.
+fresh_tree() {
+  cp -R "$WORK/tree" "$WORK/$1"
+  cp "$BIN/upgrade" "$WORK/$1/DOORS/KORV/"
+  echo "$WORK/$1"
+}
+
+# same_files TREE REFERENCE: the same files, byte for byte, beside the program.
+same_files() {
+  local got want
+  got=$(cd "$1" && find . -type f ! -path ./DOORS/KORV/upgrade | sort)
+  want=$(cd "$2" && find . -type f | sort)
+  expect_eq "$got" "$want" "the files of $1"
+  for f in $want; do
+    cmp "$1/$f" "$2/$f" || fail "$f differs"
+  done
+}
+
+QUESTION="  Do you wish to update your files now?  [Y/N]"
+
+# --- accepted, from the program's own directory and from another one ---
+for from in DOORS/KORV OTHER; do
+  T=$(fresh_tree "run-${from%%/*}")
+  run_from "$T/$from" "$T"
+  wait_for "$QUESTION"
+  expect_eq "$(row 2)" "  This program is going to attempt to update your HOTK 1.0+ files" "row 2"
+  expect_eq "$(row 4)" "  in case this program goes haywire." "row 4"
+  keys x
+  expect_eq "$(row 6)" "$QUESTION" "a key other than Y or N"
+  keys y
+  wait_for "All done!"
+  expect_eq "$(row 3)" "  Updating files now...  ▒" "the last progress character"
+  expect_eq "$(row 4)" "All done!" "row 4"
+  expect_eq "$(wait_exit)" "0" "exit code, started from $from"
+  same_files "$T" "$WORK/expected"
+done
+
+# --- declined: nothing changes ---
+T=$(fresh_tree run-declined)
+run_from "$T/DOORS/KORV" "$T"
+wait_for "$QUESTION"
+keys N
+wait_for "Please run this progam again"
+expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "row 7"
+expect_eq "$(wait_exit)" "0" "exit code when declined"
+same_files "$T" "$WORK/tree"
+
+echo "upgrade e2e: all passed"

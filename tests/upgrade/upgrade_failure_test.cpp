@@ -1,0 +1,227 @@
+// What a failing file operation and a killed run leave on the disk.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "upgrade_files.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace upgrade_testing;
+using Fault = FaultyHostFs::Fault;
+using Tree = std::map<std::string, std::string>;
+
+const std::string kMissing = "<missing>";
+
+Tree Snapshot(const TempTree& tree) {
+  Tree t;
+  for (auto& [path, bytes] : tree.Files()) t[path] = bytes;
+  return t;
+}
+
+// The paths whose contents differ between two trees; short enough to read
+// when a test fails.
+std::vector<std::string> Differences(const Tree& a, const Tree& b) {
+  std::vector<std::string> out;
+  for (const auto& [path, bytes] : a) {
+    if (!b.contains(path) || b.at(path) != bytes) out.push_back(path);
+  }
+  for (const auto& [path, bytes] : b) {
+    if (!a.contains(path)) out.push_back(path + " (missing)");
+  }
+  return out;
+}
+
+bool IsTemporary(const std::string& path) {
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  return name == "NewCfg.Krv" || name == "NewPlay.Krv" || name.ends_with(".$$$");
+}
+
+// Games 0 and 1 share LORD's list; game 12 has its own LORD, a player file
+// and an older 1.5 player file.
+const std::string kCfg0 = OldConfig("C:\\LORD", "ZERO", 1);
+const std::string kCfg1 = OldConfig("C:\\LORD\\", "ONE", 2);
+const std::string kCfg12 = OldConfig("C:\\LORD2", "TWELVE", 3);
+const Player kP1{.name = "Ann", .small = 200, .seed = 5}, kP2{.name = "Bob", .small = 9, .seed = 50};
+
+std::string MainList(bool game0, bool game1) {
+  return "OTHER ADDON\r\n" + (game0 ? NewLine(0) : OldLine(0)) + "\r\n" + kTitle + "\r\n" +
+         (game1 ? NewLine(1) : OldLine(1)) + "\r\n" + kTitle + "\r\nLAST";
+}
+
+void BuildGames(const TempTree& tree) {
+  tree.Put(kList, MainList(false, false));
+  tree.Put("LORD2/3rdparty.dat", OldLine(12) + "\r\n" + kTitle + "\r\n");
+  tree.Put(GameRel(0) + "Korvane.Cfg", kCfg0);
+  tree.Put(GameRel(0) + "Players.Krv", OldPlayer(kP1) + OldPlayer(kP2));
+  tree.Put(GameRel(1) + "Korvane.Cfg", kCfg1);
+  tree.Put(GameRel(12) + "Korvane.Cfg", kCfg12);
+  tree.Put(GameRel(12) + "Players.Krv", OldPlayer(kP2));
+  tree.Put(GameRel(12) + "Player.Krv", "an older 1.5 file");
+}
+
+// The contents each file may hold after a run that stopped anywhere: the
+// old or the new one, and for LORD's list each complete state it passes
+// through, one game at a time.
+std::map<std::string, std::set<std::string>> Allowed(const Tree& before, const Tree& after) {
+  std::map<std::string, std::set<std::string>> allowed;
+  for (const Tree* t : {&before, &after}) {
+    for (const auto& [path, bytes] : *t) {
+      if (!before.contains(path)) allowed[path].insert(kMissing);
+      if (!after.contains(path)) allowed[path].insert(kMissing);
+      allowed[path].insert(bytes);
+    }
+  }
+  allowed[kList].insert(MainList(true, false) + "\r\n");
+  return allowed;
+}
+
+// Holds the tree against the allowed contents; temporary files may be
+// left behind by a run that stopped.
+void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<std::string>>& allowed,
+                    const std::string& where) {
+  const Tree now = Snapshot(tree);
+  for (const auto& [path, bytes] : now) {
+    if (IsTemporary(path)) continue;
+    ASSERT_TRUE(allowed.contains(path)) << where << ": " << path;
+    EXPECT_TRUE(allowed.at(path).contains(bytes)) << where << ": " << path;
+  }
+  for (const auto& [path, contents] : allowed) {
+    if (!now.contains(path)) {
+      EXPECT_TRUE(contents.contains(kMissing)) << where << ": " << path << " is gone";
+    }
+  }
+}
+
+// Stopped at every counted file operation in turn, by a kill or by a
+// failing operation, upgrade leaves each file old or new and complete, and
+// the next run leaves exactly the files of a run that was never stopped.
+TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
+  Tree before, after;
+  int operations = 0;
+  {
+    Machine m;
+    BuildGames(m.tree);
+    before = Snapshot(m.tree);
+    auto end = RunUpgrade(m);
+    ASSERT_TRUE(end);
+    ASSERT_EQ(end->code, 0);
+    operations = m.fs.count();
+    after = Snapshot(m.tree);
+  }
+  // The run itself did the whole job.
+  EXPECT_EQ(after.at(kList), MainList(true, true) + "\r\n");
+  EXPECT_EQ(after.at("LORD2/3rdparty.dat"), NewLine(12) + "\r\n" + kTitle + "\r\n");
+  EXPECT_EQ(after.at(GameRel(0) + "Player.Krv"), NewPlayer(kP1) + NewPlayer(kP2));
+  EXPECT_EQ(after.at(GameRel(12) + "Korvane.Cfg"), NewConfig(kCfg12));
+  EXPECT_EQ(after.size(), 7u);  // no temporary file, no 1.0 player file
+  for (const auto& [path, bytes] : after) EXPECT_EQ(path.find("Players.Krv"), std::string::npos) << path;
+  const auto allowed = Allowed(before, after);
+  ASSERT_GT(operations, 20);
+
+  struct Stop {
+    const char* what;
+    Fault fault;
+    int err;
+  } stops[] = {
+      {"killed", Fault::kCrash, 0},
+      {"disk full", Fault::kErrno, ENOSPC},
+  };
+  for (const auto& stop : stops) {
+    for (int k = 1; k <= operations; ++k) {
+      const std::string where = std::string(stop.what) + " at operation " + std::to_string(k);
+      Machine m;
+      BuildGames(m.tree);
+      m.fs.FailAt(k, stop.fault, stop.err);
+      if (stop.fault == Fault::kCrash) {
+        EXPECT_THROW(RunUpgrade(m), SimulatedCrash) << where;
+      } else {
+        auto end = RunUpgrade(m);
+        ASSERT_TRUE(end) << where;
+        EXPECT_NE(end->code, 0) << where;  // no failure goes unnoticed
+        EXPECT_TRUE(end->text.starts_with("Runtime error ")) << where;
+      }
+      ExpectOldOrNew(m.tree, allowed, where);
+
+      auto end = RunUpgrade(m);
+      ASSERT_TRUE(end) << where;
+      EXPECT_EQ(end->code, 0) << where;
+      EXPECT_EQ(Differences(Snapshot(m.tree), after), std::vector<std::string>{}) << where;
+    }
+  }
+}
+
+// A failure ends the program with its runtime error line; the files the
+// conversions had not reached stay as they were.
+TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
+  const std::string cfg = OldConfig("C:\\LORD");
+  const std::string players = OldPlayer(kP1);
+  const std::string list = OldLine(0) + "\r\n" + OldLine(1) + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const TempTree&)> spoil;
+    int code;
+    Tree changed;  // files that differ from before; all others are unchanged
+  } cases[] = {
+      {"read-only 1.0 configuration", [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Korvane.Cfg", true); },
+       5, {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+      {"read-only 1.0 player file", [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Players.Krv", true); },
+       5, {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"}, {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
+           {GameRel(0) + "Players.Krv", kMissing}}},
+      {"read-only list", [](const TempTree& t) { t.SetReadOnly(kList, true); }, 5, {}},
+      {"no list in LORD's directory",
+       [](const TempTree& t) {
+         t.MakeDir("EMPTY");
+         t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\EMPTY"));
+       },
+       2, {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+      {"no LORD directory",
+       [](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\NOLORD")); },
+       3, {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+      {"partial configuration record",
+       [&](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", cfg + "short"); },
+       100, {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
+             {GameRel(0) + "Player.Krv", NewPlayer(kP1)}, {GameRel(0) + "Players.Krv", kMissing},
+             {GameRel(1) + "Player.Krv", NewPlayer(kP1)}, {GameRel(1) + "Players.Krv", kMissing},
+             {GameRel(0) + "Korvane.Cfg", NewConfig(cfg)}}},
+      {"partial player record",
+       [&](const TempTree& t) { t.Put(GameRel(1) + "Players.Krv", players + "tail"); },
+       100, {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
+             {GameRel(0) + "Player.Krv", NewPlayer(kP1)}, {GameRel(0) + "Players.Krv", kMissing}}},
+  };
+  const std::regex line("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.Put(kList, list);
+    for (int n : {0, 1}) {
+      m.tree.Put(GameRel(n) + "Korvane.Cfg", cfg);
+      m.tree.Put(GameRel(n) + "Players.Krv", players);
+    }
+    c.spoil(m.tree);
+    Tree expected = Snapshot(m.tree);
+    for (const auto& [path, bytes] : c.changed) {
+      if (bytes == kMissing) {
+        expected.erase(path);
+      } else {
+        expected[path] = bytes;
+      }
+    }
+    auto end = RunUpgrade(m);
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, c.code) << c.what;
+    EXPECT_TRUE(std::regex_match(end->text, line)) << c.what << ": " << end->text;
+    EXPECT_EQ(end->text.substr(14, 3), (c.code < 100 ? "00" : "") + std::to_string(c.code)) << c.what;
+    EXPECT_NE(Trimmed(m.Row(4)), "All done!") << c.what;
+
+    Tree now = Snapshot(m.tree);
+    std::erase_if(now, [](const auto& entry) { return IsTemporary(entry.first); });
+    EXPECT_EQ(Differences(now, expected), std::vector<std::string>{}) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// The configuration of one game carried from the 777-byte record of
+// version 1.0 to the 1033-byte ConfigRecord of version 1.5.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/records.h"
+#include "upgrade/game_files.h"
+
+namespace upgrade {
+
+/// The configuration record of version 1.0: LordPath, SysopName and the
+/// reserved block, laid out as the first 777 bytes of a ConfigRecord.
+struct OldConfigRecord {
+  static constexpr size_t kSize = 777;
+  static constexpr size_t kLordPath = 0;
+  static constexpr size_t kSysopName = 256;
+  static constexpr size_t kReserved = 512;
+  static constexpr size_t kReservedSize = 265;
+
+  Text LordPath() const { return kit::GetTextField(&bytes[kLordPath], 255); }
+  Text SysopName() const { return kit::GetTextField(&bytes[kSysopName], 255); }
+
+  std::array<uint8_t, kSize> bytes{};
+};
+
+/// The 1.5 record for a 1.0 one: the three old fields byte for byte, and
+/// "Set Me!" as GszPath, as a fresh configuration has it.
+kit::ConfigRecord ConvertConfigRecord(const OldConfigRecord& old);
+
+/// True when the file's size is a whole number of 1.5 records and not of
+/// 1.0 records: a configuration that needs no conversion.
+bool IsNewLayoutConfig(Dos& dos, const Text& name);
+
+/// Converts every record of the game's configuration file to the 1.5
+/// layout, the file keeping its name; one already in the 1.5 layout is
+/// left as it is. A file that cannot be converted ends the program.
+void ConvertConfig(Dos& dos, uint8_t n);
+
+}  // namespace upgrade

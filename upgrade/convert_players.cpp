@@ -1,0 +1,58 @@
+#include "upgrade/convert_players.h"
+
+#include <cstring>
+
+#include "kit/addon.h"
+#include "kit/files.h"
+#include "kit/record_file.h"
+#include "kit/records.h"
+
+namespace upgrade {
+
+PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
+  using O = OldPlayerRecord;
+  using P = PlayerRecord;
+  PlayerRecord rec;
+  const uint8_t* from = old.bytes.data();
+  uint8_t* to = rec.bytes.data();
+  kit::SetTextField(to + P::kName, 50, kit::GetTextField(from + O::kName, 50));
+  std::memcpy(to + P::kBytes, from + O::kBytes, 6);
+  std::memcpy(to + P::kLong1, from + O::kLong1, 4);
+  to[P::kSmall] = from[O::kSmall];  // little-endian: the high byte stays 0
+  to[P::kSmall + 1] = 0;
+  std::memcpy(to + P::kLong2, from + O::kLong2, 4);
+  std::memcpy(to + P::kWord, from + O::kWord, 2);
+  to[P::kByte] = from[O::kByte];
+  kit::SetTextField(to + P::kText, 255, kit::GetTextField(from + O::kText, 255));
+  to[P::kNew] = 0;
+  return rec;
+}
+
+// The 1.5 file is built whole under a name of its own, pushed to the disk
+// and renamed into place before the 1.0 file goes. A run that stops before
+// the rename leaves the 1.0 file to the next run; one that stops between
+// the rename and the delete makes the next run convert the same 1.0 file
+// into the same 1.5 file again.
+void ConvertPlayers(Dos& dos, uint8_t n) {
+  const Text dir = kit::GameDirOf(dos, n);
+  const Text old_name = OldPlayerFileName(dos, n);
+  const Text temp = kit::Cut(dir + "NewPlay.Krv");
+  const Text new_name = kit::Cut(dir + "Player.Krv");
+
+  kit::RecordFile old_file(dos, old_name, OldPlayerRecord::kSize);
+  old_file.Reset();
+  kit::RecordFile new_file(dos, temp, PlayerRecord::kSize);
+  new_file.Rewrite();
+  OldPlayerRecord old;
+  while (!old_file.Eof()) {
+    old_file.Read(old.bytes.data());
+    new_file.Write(ConvertPlayerRecord(old).bytes.data());
+  }
+  old_file.Close();
+  new_file.Commit();
+  new_file.Close();
+  kit::ReplaceFile(dos, temp, new_name);
+  kit::DeleteIfExists(dos, old_name);
+}
+
+}  // namespace upgrade

@@ -1,0 +1,56 @@
+// The player file of one game carried from the 325-byte records of
+// version 1.0 ("Players.Krv") to the 327-byte records of version 1.5
+// ("Player.Krv"). The fields are moved by their type only, so they are
+// known by their place.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "upgrade/game_files.h"
+
+namespace upgrade {
+
+/// A player of version 1.0, 325 bytes.
+struct OldPlayerRecord {
+  static constexpr size_t kSize = 325;
+  static constexpr size_t kName = 0;     // text of at most 50 characters
+  static constexpr size_t kBytes = 51;   // six 8-bit values, 51 to 56
+  static constexpr size_t kLong1 = 57;   // 32-bit value
+  static constexpr size_t kSmall = 61;   // unsigned 8-bit value, widened in 1.5
+  static constexpr size_t kLong2 = 62;   // 32-bit value
+  static constexpr size_t kWord = 66;    // 16-bit value
+  static constexpr size_t kByte = 68;    // 8-bit value
+  static constexpr size_t kText = 69;    // text of at most 255 characters
+
+  std::array<uint8_t, kSize> bytes{};
+};
+
+/// A player of version 1.5, 327 bytes: the value at 61 is 16 bits wide,
+/// which moves every later field one byte up, and one byte is new at 326.
+struct PlayerRecord {
+  static constexpr size_t kSize = 327;
+  static constexpr size_t kName = 0;
+  static constexpr size_t kBytes = 51;
+  static constexpr size_t kLong1 = 57;
+  static constexpr size_t kSmall = 61;  // 16-bit value
+  static constexpr size_t kLong2 = 63;
+  static constexpr size_t kWord = 67;
+  static constexpr size_t kByte = 69;
+  static constexpr size_t kText = 70;
+  static constexpr size_t kNew = 326;   // 8-bit value, 0 after a conversion
+
+  std::array<uint8_t, kSize> bytes{};
+};
+
+/// The 1.5 record for a 1.0 one. Each text is written by its length byte
+/// and characters only; the bytes behind them are zero.
+PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old);
+
+/// Replaces the game's 1.0 player file by a 1.5 "Player.Krv" holding the
+/// same players in the same order. A file that cannot be converted ends
+/// the program.
+void ConvertPlayers(Dos& dos, uint8_t n);
+
+}  // namespace upgrade

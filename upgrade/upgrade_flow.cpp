@@ -1,0 +1,81 @@
+#include "upgrade/upgrade_flow.h"
+
+#include "kit/files.h"
+#include "upgrade/convert_config.h"
+#include "upgrade/convert_entry.h"
+#include "upgrade/convert_players.h"
+
+namespace upgrade {
+
+namespace {
+
+struct Sweep {
+  const ProgressCycle& cycle;
+  Text (*tested)(const Dos&, uint8_t);  // the file the conversion reads first
+  void (*convert)(Dos&, uint8_t);
+};
+
+// Every game's entry is converted before any player file, and every player
+// file before any configuration, so a list that cannot be found ends the
+// run before a single game file has changed.
+const Sweep kSweeps[] = {
+    {kShadeCycle, ConfigFileName, ConvertEntry},
+    {kBarCycle, OldPlayerFileName, ConvertPlayers},
+    {kShadeCycle, ConfigFileName, ConvertConfig},
+};
+
+}  // namespace
+
+void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle) {
+  platform::Console& con = dos.con();
+  con.GotoXY(kProgressX, kProgressY);
+  con.Write(cycle[n % 4]);
+  con.Flush();
+}
+
+char AskToUpdate(Dos& dos) {
+  platform::Console& con = dos.con();
+  con.ClrScr();
+  con.WriteLn();
+  con.WriteLn("  This program is going to attempt to update your HOTK 1.0+ files");
+  con.WriteLn("  to HOTK 1.5 files.  Please make backups of all your files");
+  con.WriteLn("  in case this program goes haywire.");
+  con.WriteLn();
+  con.Write("  Do you wish to update your files now?  [Y/N] ");
+  for (;;) {
+    const Text key = kit::UpperText(Text(1, static_cast<char>(con.ReadKey())));
+    if (key == "Y" || key == "N") return key[0];
+  }
+}
+
+void UpdateFiles(Dos& dos) {
+  for (const Sweep& sweep : kSweeps) {
+    for (int n = 0; n <= 255; ++n) {
+      const uint8_t game = static_cast<uint8_t>(n);
+      ShowProgress(dos, game, sweep.cycle);
+      if (kit::FileExists(dos, sweep.tested(dos, game))) sweep.convert(dos, game);
+    }
+  }
+  platform::Console& con = dos.con();
+  con.WriteLn();
+  con.WriteLn("All done!");
+  con.WriteLn();
+}
+
+void RunUpgrade(Dos& dos) {
+  platform::Console& con = dos.con();
+  if (AskToUpdate(dos) == 'N') {
+    con.WriteLn();
+    con.WriteLn("  Please run this progam again before running HOTK 1.5");
+    con.WriteLn();
+    dos.Exit(0);
+  }
+  con.ClrScr();
+  con.WriteLn();
+  con.WriteLn();
+  con.Write("  Updating files now...");
+  UpdateFiles(dos);
+  dos.Exit(0);
+}
+
+}  // namespace upgrade

@@ -1,0 +1,41 @@
+// The frame of upgrade: the opening question, the three sweeps over the
+// game numbers 0 to 255 that call the conversions, the progress character
+// and the closing lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "upgrade/game_files.h"
+
+namespace upgrade {
+
+/// Four one-character texts, shown in turn by game number modulo 4.
+using ProgressCycle = std::array<std::string_view, 4>;
+/// Light, medium, dark, medium shade: sweeps 1 and 3.
+inline constexpr ProgressCycle kShadeCycle = {"\xB0", "\xB1", "\xB2", "\xB1"};
+/// A turning bar: sweep 2.
+inline constexpr ProgressCycle kBarCycle = {"\xB3", "/", "\xC4", "\\"};
+
+/// The progress column and row, two columns right of "  Updating files now...".
+inline constexpr int kProgressX = 26;
+inline constexpr int kProgressY = 3;
+
+/// Shows cycle[n mod 4] at the progress place; it is on the screen when
+/// this returns.
+void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle);
+
+/// Shows the opening text and waits for Y or N (either case); other keys
+/// are taken without echo. Returns 'Y' or 'N'.
+char AskToUpdate(Dos& dos);
+
+/// The three sweeps: every game's line in LORD's list, then every player
+/// file, then every configuration; then the closing lines.
+void UpdateFiles(Dos& dos);
+
+/// The whole program: the question, then the sweeps or the advice to come
+/// back. Ends the program with exit code 0.
+[[noreturn]] void RunUpgrade(Dos& dos);
+
+}  // namespace upgrade
