@@ -1,5 +1,6 @@
 #include "setup/addon_entry.h"
 
+#include "kit/addon.h"
 #include "kit/files.h"
 #include "kit/screen.h"
 #include "kit/text_file.h"
@@ -12,18 +13,13 @@ namespace setup {
 // half written.
 inline constexpr size_t kRewriteBlock = 64 * 1024;
 
-Text LaunchLine(const Setup& s) {
-  return kit::Cut("Call " + kit::ProgramDirUpper(s.dos) + EntryKey(s));
-}
-
-Text EntryKey(const Setup& s) { return "Go-HOTK.BAT /N* /E " + kit::NumberText(s.GameNumber); }
+Text LaunchLine(const Setup& s) { return kit::LaunchLine(s.dos, s.GameNumber); }
 
 // Only the launch line of this very game matches: game 1's key is also the
 // start of the keys of games 10 to 19 and 100 to 199, and it may stand
 // inside other add-ons' lines, so it must end the line and start it or
 // follow a directory's backslash.
-bool IsOwnLaunchLine(const Setup& s, std::string_view line) {
-  const Text key = EntryKey(s);
+bool IsOwnLaunchLine(std::string_view key, std::string_view line) {
   if (line.size() < key.size() || line.substr(line.size() - key.size()) != key) return false;
   return line.size() == key.size() || line[line.size() - key.size() - 1] == '\\';
 }
@@ -44,21 +40,22 @@ bool RewriteList(Setup& s, bool with_entry) {
   out.Rewrite();
   if (with_entry) {
     out.WriteLn(LaunchLine(s));
-    out.WriteLn(kTitleLine);
+    out.WriteLn(kit::kTitleLine);
   }
   bool found = false;
   if (kit::FileExists(dos, list)) {
     kit::TextFile in(dos, list, kit::LineRule::kWhole);
     in.Reset();
+    const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
     while (!in.Eof()) {
       std::string line = in.ReadLn();
-      if (IsOwnLaunchLine(s, line)) {
+      if (IsOwnLaunchLine(key, line)) {
         found = true;
         after_launch = true;
         continue;
       }
-      bool own_title = after_launch && line == kTitleLine;
+      bool own_title = after_launch && line == kit::kTitleLine;
       after_launch = false;
       if (!own_title) out.WriteLn(line);
     }

@@ -9,15 +9,12 @@
 
 namespace setup {
 
-inline constexpr std::string_view kTitleLine = "`8The H`7ollo`%w of t`7he Ko`8rvane";
-
 /// "Call C:\BBS\KV\Go-HOTK.BAT /N* /E 3" for the current game.
 Text LaunchLine(const Setup& s);
-/// The tail of a launch line of the current game: "Go-HOTK.BAT /N* /E 3".
-Text EntryKey(const Setup& s);
-/// True when `line` is a launch line of the current game: it ends with the
-/// entry key, which starts the line or follows a backslash.
-bool IsOwnLaunchLine(const Setup& s, std::string_view line);
+/// True when `line` is a launch line of the game whose entry key is `key`
+/// (kit::EntryKey): it ends with the key, which starts the line or follows
+/// a backslash.
+bool IsOwnLaunchLine(std::string_view key, std::string_view line);
 /// LORD's list file in LORD's directory.
 Text ListFileName(const Setup& s);
 

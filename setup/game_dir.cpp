@@ -1,12 +1,13 @@
 #include "setup/game_dir.h"
 
+#include "kit/addon.h"
 #include "kit/files.h"
 #include "kit/screen.h"
 
 namespace setup {
 
 void ComputeGameDir(Setup& s) {
-  s.GameDir = kit::Cut(kit::ProgramDirUpper(s.dos) + "Korv" + kit::NumberText(s.GameNumber) + "\\");
+  s.GameDir = kit::GameDirOf(s.dos, s.GameNumber);
 }
 
 void EnsureGameDir(Setup& s) {

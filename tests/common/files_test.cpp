@@ -141,6 +141,7 @@ TEST(TextTest, NumbersUpperCaseAndJoins) {
   EXPECT_EQ(UpperText("c:\\\x82\x84z"), "C:\\\x82\x84Z");  // é and ä stay
   EXPECT_EQ(JoinPath("C:\\LORD", "Lognow.txt"), "C:\\LORD\\Lognow.txt");
   EXPECT_EQ(JoinPath("C:\\LORD\\", "Lognow.txt"), "C:\\LORD\\Lognow.txt");
+  EXPECT_EQ(JoinPath("C:", "Lognow.txt"), "C:\\Lognow.txt");
   EXPECT_EQ(SiblingTemp("C:\\LORD\\3rdparty.dat"), "C:\\LORD\\3rdparty.$$$");
   EXPECT_EQ(SiblingTemp("C:\\A.B\\NAME"), "C:\\A.B\\NAME.$$$");
 }
