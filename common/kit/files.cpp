@@ -5,9 +5,10 @@ namespace kit {
 namespace {
 // 55 ticks, about 3 seconds: how long a lock file may stand in the way.
 constexpr uint64_t kStaleLockTicks = 55;
-// The pause between two looks at a lock file: short against a tick, long
-// enough that the wait costs next to no processor time.
-constexpr int kLockPollMs = 10;
+// The pause between two looks at a lock file: under one tick, so a stale
+// lock is broken at most a tick late, and long enough that the wait costs
+// next to no processor time.
+constexpr int kLockPollMs = 50;
 }  // namespace
 
 bool FileExists(Dos& dos, std::string_view name) {
@@ -85,7 +86,7 @@ void ReplaceFile(Dos& dos, std::string_view temp, std::string_view target, const
 
 Text JoinPath(std::string_view dir, std::string_view name) {
   Text out(dir);
-  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  if (out.empty() || out.back() != '\\') out += '\\';
   return Cut(out + Text(name));
 }
 

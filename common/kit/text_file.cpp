@@ -1,5 +1,7 @@
 #include "kit/text_file.h"
 
+#include <algorithm>
+
 namespace kit {
 namespace {
 constexpr int kCtrlZ = 26;
@@ -55,17 +57,28 @@ bool TextFile::Eof(const Where& where) {
 }
 
 std::string TextFile::ReadLn(const Where& where) {
+  const bool whole = rule_ == LineRule::kWhole;
   std::string line;
   for (;;) {
     int c = Peek(where);
     if (c < 0 || c == kCtrlZ) return line;
-    ++buf_pos_;
-    if (c == '\r') {
-      if (Peek(where) == '\n') ++buf_pos_;
-      return line;
+    // The characters up to the next line end are taken in one go.
+    size_t end = buf_pos_;
+    while (end < buf_.size()) {
+      char ch = buf_[end];
+      if (ch == '\r' || ch == kCtrlZ || (ch == '\n' && whole)) break;
+      ++end;
     }
-    if (c == '\n' && rule_ == LineRule::kWhole) return line;
-    if (rule_ == LineRule::kWhole || line.size() < kDosLineMax) line += static_cast<char>(c);
+    if (end > buf_pos_) {
+      size_t n = end - buf_pos_;
+      if (!whole) n = std::min(n, kDosLineMax - std::min(line.size(), kDosLineMax));
+      line.append(buf_, buf_pos_, n);
+      buf_pos_ = end;
+      continue;
+    }
+    ++buf_pos_;
+    if (c == '\r' && Peek(where) == '\n') ++buf_pos_;
+    return line;
   }
 }
 

@@ -36,6 +36,31 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
   HostStat st;
   if (fs_.Stat(root, &st) != 0 || !st.is_dir) return kPathNotFound;
 
+  // Most names are spelled as they stand on the disk: one look at the whole
+  // path settles those, since an exact match wins at every level.
+  if (!path->parts.empty()) {
+    std::string exact = root;
+    std::string parent;
+    bool convertible = true;
+    for (const auto& part : path->parts) {
+      auto host_name = Cp437ToUtf8(part);
+      if (!host_name) {
+        convertible = false;
+        break;
+      }
+      parent = exact;
+      exact = JoinHost(exact, *host_name);
+    }
+    if (convertible && fs_.Stat(exact, &st) == 0) {
+      out->parent = parent;
+      out->host = exact;
+      out->exists = true;
+      out->st = st;
+      if (path->trailing_slash && !st.is_dir) return kPathNotFound;
+      return kOk;
+    }
+  }
+
   std::string cur = root;
   out->parent = root;
   out->host = root;

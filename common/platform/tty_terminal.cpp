@@ -279,15 +279,19 @@ void TtyTerminal::Present(const TextScreen& screen) {
       const Cell& cell = screen.At(x, y);
       if (front_valid_ && LookSame(front_[y - 1][x - 1], cell)) continue;
       bool blank = IsBlank(cell.ch);
-      // A long run of changed blanks of one background: erase it in one go.
+      // A long run of blanks of one background, up to its last changed
+      // cell (unchanged blanks inside it may be erased again): one erase.
       if (blank && !c.ech.empty()) {
         int run = 0;
+        int reach = 0;
         while (x + run <= TextScreen::kCols) {
           const Cell& r = screen.At(x + run, y);
           if (!IsBlank(r.ch) || (r.attr & 0x70) != (cell.attr & 0x70)) break;
-          if (front_valid_ && LookSame(front_[y - 1][x + run - 1], r) && run > 0) break;
+          bool unchanged = front_valid_ && LookSame(front_[y - 1][x + run - 1], r);
           ++run;
+          if (!unchanged) reach = run;
         }
+        run = reach;
         if (run >= 8) {
           MoveTo(x, y, screen);
           SetColours(cell.attr, true);
