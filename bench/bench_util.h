@@ -1,0 +1,72 @@
+// Small helpers the benchmarks share: a monotonic clock in milliseconds,
+// series of samples with their minimum, mean and maximum, the rows of the
+// result table, and scratch directories beside the benchmark binary.
+#pragma once
+
+#include <limits.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline double NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Series {
+  std::vector<double> v;
+  void Add(double x) { v.push_back(x); }
+  bool empty() const { return v.empty(); }
+  double Min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+  double Max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+  double Avg() const { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
+};
+
+/// The header of the result table that every benchmark prints rows of.
+inline void PrintHeader() {
+  std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4s | %-16s |\n", "measure", "program", "min", "avg",
+              "max", "unit", "n", "goal");
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(11, '-').c_str(),
+              std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+              std::string(7, '-').c_str(), std::string(6, '-').c_str(), std::string(18, '-').c_str());
+}
+
+inline void PrintRow(const std::string& measure, const std::string& program, const Series& s, const char* unit,
+                     const std::string& goal, int decimals = 3) {
+  if (s.empty()) {
+    std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4d | %-16s |\n", measure.c_str(), program.c_str(), "-",
+                "-", "-", unit, 0, goal.c_str());
+    return;
+  }
+  std::printf("| %-34s | %-9s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(),
+              program.c_str(), decimals, s.Min(), decimals, s.Avg(), decimals, s.Max(), unit, s.v.size(),
+              goal.c_str());
+  std::fflush(stdout);
+}
+
+/// The directory this benchmark binary lies in.
+inline std::filesystem::path SelfDir() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::filesystem::current_path();
+  return std::filesystem::path(std::string(buf, static_cast<size_t>(n))).parent_path();
+}
+
+/// A fresh, empty directory `name` under `scratch`.
+inline std::filesystem::path FreshDir(const std::filesystem::path& scratch, const std::string& name) {
+  std::filesystem::path dir = scratch / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return std::filesystem::canonical(dir);
+}
+
+}  // namespace bench
