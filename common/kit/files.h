@@ -55,8 +55,7 @@ bool RequireFile(Dos& dos, std::string_view name);
 void ReplaceFile(Dos& dos, std::string_view temp, std::string_view target,
                  const std::source_location& where = std::source_location::current());
 
-/// `dir` and a file name joined with exactly one backslash between them
-/// (none after an empty directory or a bare drive "C:").
+/// `dir` and a file name joined with exactly one backslash between them.
 Text JoinPath(std::string_view dir, std::string_view name);
 
 /// The file beside `target` in which its new content is built before it
