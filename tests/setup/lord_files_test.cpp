@@ -3,6 +3,7 @@
 
 #include "kit/files.h"
 #include "setup/addon_entry.h"
+#include "setup/config.h"
 #include "setup/launcher.h"
 #include "setup/news.h"
 #include "setup_fixture.h"
@@ -205,17 +206,23 @@ TEST_F(LordFilesTest, LocksAreHeldDuringEachRewrite) {
   m.fs.on_op = [&](const std::string& op, const std::string& path) {
     if (op != "rename") return;
     std::string held;
-    for (const char* lock : {"LORD/3rdparty.daX", "DOORS/KORV/Korv1/Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX"}) {
+    for (const char* lock : {"LORD/3rdparty.daX", "DOORS/KORV/Korv1/Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX",
+                             "DOORS/KORV/Korv1/Korvane.CfX"}) {
       if (m.tree.Exists(lock)) held += std::string(lock) + " ";
     }
     seen.push_back(path.substr(path.find_last_of('/') + 1) + ": " + held);
   };
   Install();
+  setup::SaveConfig(s);
   m.fs.on_op = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{
                       "3rdparty.dat: LORD/3rdparty.daX DOORS/KORV/Korv1/Temp.WWX ",
                       "Lognow.txt: LORD/Lognow.txX LORD/Temp.wwX ",
+                      "Korvane.Cfg: DOORS/KORV/Korv1/Korvane.CfX ",
                   }));
+  for (const auto& [name, bytes] : m.tree.Files()) {
+    EXPECT_NE(name.back(), 'X') << name << " left behind";
+  }
 }
 
 const char* const kLauncherTail =
