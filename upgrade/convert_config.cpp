@@ -40,19 +40,7 @@ void ConvertConfig(Dos& dos, uint8_t n) {
   if (IsNewLayoutConfig(dos, name)) return;
   const Text temp = kit::Cut(kit::GameDirOf(dos, n) + "NewCfg.Krv");
 
-  kit::RecordFile old_file(dos, name, OldConfigRecord::kSize);
-  old_file.Reset();
-  kit::RecordFile new_file(dos, temp, ConfigRecord::kSize);
-  new_file.Rewrite();
-  OldConfigRecord old;
-  while (!old_file.Eof()) {
-    old_file.Read(old.bytes.data());
-    new_file.Write(ConvertConfigRecord(old).bytes.data());
-  }
-  old_file.Close();
-  new_file.Commit();
-  new_file.Close();
-  kit::ReplaceFile(dos, temp, name);
+  ConvertRecordFile(dos, name, temp, name, ConvertConfigRecord);
 }
 
 }  // namespace upgrade

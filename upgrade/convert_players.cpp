@@ -39,19 +39,7 @@ void ConvertPlayers(Dos& dos, uint8_t n) {
   const Text temp = kit::Cut(dir + "NewPlay.Krv");
   const Text new_name = kit::Cut(dir + "Player.Krv");
 
-  kit::RecordFile old_file(dos, old_name, OldPlayerRecord::kSize);
-  old_file.Reset();
-  kit::RecordFile new_file(dos, temp, PlayerRecord::kSize);
-  new_file.Rewrite();
-  OldPlayerRecord old;
-  while (!old_file.Eof()) {
-    old_file.Read(old.bytes.data());
-    new_file.Write(ConvertPlayerRecord(old).bytes.data());
-  }
-  old_file.Close();
-  new_file.Commit();
-  new_file.Close();
-  kit::ReplaceFile(dos, temp, new_name);
+  ConvertRecordFile(dos, old_name, temp, new_name, ConvertPlayerRecord);
   kit::DeleteIfExists(dos, old_name);
 }
 
