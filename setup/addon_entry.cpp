@@ -8,11 +8,6 @@
 
 namespace setup {
 
-// LORD's files are rewritten in large blocks; they are built whole in a
-// file of their own before they replace the old one, so nobody sees them
-// half written.
-inline constexpr size_t kRewriteBlock = 64 * 1024;
-
 Text LaunchLine(const Setup& s) { return kit::LaunchLine(s.dos, s.GameNumber); }
 
 // Only the launch line of this very game matches: game 1's key is also the
@@ -36,16 +31,18 @@ bool RewriteList(Setup& s, bool with_entry) {
   const Text temp = kit::SiblingTemp(list);
   kit::AcquireLock(dos, temp_lock);
 
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kRewriteBlock);
+  // A missing list (when uninstalling) reads as an empty one.
+  kit::TextFile in(dos, list, kit::LineRule::kWhole);
+  const bool had_list = kit::FileExists(dos, list);
+  if (had_list) in.Reset();
+  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
   out.Rewrite();
   if (with_entry) {
     out.WriteLn(LaunchLine(s));
     out.WriteLn(kit::kTitleLine);
   }
   bool found = false;
-  if (kit::FileExists(dos, list)) {
-    kit::TextFile in(dos, list, kit::LineRule::kWhole);
-    in.Reset();
+  if (had_list) {
     const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
     while (!in.Eof()) {
@@ -59,12 +56,12 @@ bool RewriteList(Setup& s, bool with_entry) {
       after_launch = false;
       if (!own_title) out.WriteLn(line);
     }
-    in.Close();
   }
   out.Commit();
   out.Close();
   kit::ReplaceFile(dos, temp, list);
   kit::ReleaseLock(dos, temp_lock);
+  if (had_list) in.Close();
   kit::ReleaseLock(dos, list);
   return found;
 }

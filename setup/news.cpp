@@ -20,7 +20,6 @@ constexpr std::string_view kNewsHeader[] = {
     "`4  The town is in grief.  Several children didn't come home today.",
     kNewsSeparator,
 };
-constexpr size_t kRewriteBlock = 64 * 1024;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ void PostNews(Setup& s) {
   kit::AcquireLock(dos, news);
   kit::AcquireLock(dos, temp_lock);
 
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kRewriteBlock);
+  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
   out.Rewrite();
   kit::TextFile in(dos, news, kit::LineRule::kWhole);
   const bool had_news = kit::FileExists(dos, news);

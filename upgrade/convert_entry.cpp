@@ -8,12 +8,6 @@
 
 namespace upgrade {
 
-namespace {
-// LORD's list is written in large blocks into a file of its own beside it
-// and then renamed over it whole.
-constexpr size_t kRewriteBlock = 64 * 1024;
-}  // namespace
-
 Text OldLaunchLine(const Dos& dos, uint8_t n) {
   return kit::Cut(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
 }
@@ -38,7 +32,7 @@ void ConvertEntry(Dos& dos, uint8_t n) {
 
   kit::TextFile in(dos, list, kit::LineRule::kWhole);
   in.Reset();
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kRewriteBlock);
+  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
   out.Rewrite();
   while (!in.Eof()) {
     std::string line = in.ReadLn();

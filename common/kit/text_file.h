@@ -13,6 +13,10 @@
 
 namespace kit {
 
+/// The block size for a file that is built whole beside the one it will
+/// replace: nobody reads it before it is complete, so large blocks serve.
+inline constexpr size_t kRewriteBlock = 64 * 1024;
+
 enum class LineRule {
   /// A DOS program's own text files: an LF alone is a character, a line
   /// keeps its first 255 characters and the rest is skipped.
