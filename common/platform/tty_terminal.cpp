@@ -258,6 +258,7 @@ void TtyTerminal::Present(const TextScreen& screen) {
     g_resized = 0;
     QuerySize();
     front_valid_ = false;
+    too_small_shown_ = false;  // the notice tells the new size, or goes
   }
   if (cols_ < TextScreen::kCols || rows_ < TextScreen::kRows) {
     if (!too_small_shown_) {
@@ -266,9 +267,8 @@ void TtyTerminal::Present(const TextScreen& screen) {
     }
     return;
   }
-  if (too_small_shown_ || !front_valid_) {
+  if (!front_valid_) {
     out_ += c.sgr0 + c.clear;
-    too_small_shown_ = false;
     term_x_ = term_y_ = 1;
     cur_fg_ = cur_bg_ = -1;
     cur_bold_ = false;
