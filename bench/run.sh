@@ -6,8 +6,10 @@
 # BUILD_DIR defaults to build-bench in the source tree. --dump also prints
 # the bytes that setup and the yardstick send for their first menu and for
 # one Down arrow. Scratch trees go to BUILD_DIR/bench/scratch and are
-# removed afterwards. Set BENCH_REPS (default 10), BENCH_LOCK_REPS (3) and
-# BENCH_INSTALL_REPS (40) to change the number of runs.
+# removed afterwards. Set BENCH_REPS (default 10), BENCH_LOCK_REPS (3),
+# BENCH_INSTALL_REPS (40) and BENCH_UPGRADE_REPS (3) to change the number of
+# runs; BENCH_UPGRADE_QUICK=1 runs upgrade on 32 small games and a 0.1 GB
+# player file instead of 256 games (0.8 GB) and a 1 GB file.
 set -euo pipefail
 
 src="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,7 +18,7 @@ dump=()
 for arg in "$@"; do
   case "$arg" in
     --dump) dump=(--dump) ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) build="$arg" ;;
   esac
 done
@@ -24,7 +26,7 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCH=ON >/dev/null
-cmake --build "$build" -j4 --target setup yardstick pty_bench install_bench >/dev/null
+cmake --build "$build" -j4 --target setup upgrade yardstick pty_bench install_bench upgrade_bench >/dev/null
 
 scratch="$build/bench/scratch"
 mkdir -p "$scratch"
@@ -35,5 +37,9 @@ echo
 "$build/bench/pty_bench" --setup "$build/bin/setup" --yardstick "$build/bench/yardstick" --scratch "$scratch" \
   --reps "${BENCH_REPS:-10}" --lock-reps "${BENCH_LOCK_REPS:-3}" "${dump[@]}" || status=1
 "$build/bench/install_bench" --scratch "$scratch" --reps "${BENCH_INSTALL_REPS:-40}" --no-header || status=1
+quick=()
+if [ "${BENCH_UPGRADE_QUICK:-0}" = 1 ]; then quick=(--quick); fi
+"$build/bench/upgrade_bench" --upgrade "$build/bin/upgrade" --scratch "$scratch" \
+  --reps "${BENCH_UPGRADE_REPS:-3}" "${quick[@]}" --no-header || status=1
 rm -rf "$scratch"
 exit $status

@@ -15,7 +15,7 @@ PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
   PlayerRecord rec;
   const uint8_t* from = old.bytes.data();
   uint8_t* to = rec.bytes.data();
-  kit::SetTextField(to + P::kName, 50, kit::GetTextField(from + O::kName, 50));
+  kit::CopyTextField(to + P::kName, from + O::kName, 50);
   std::memcpy(to + P::kBytes, from + O::kBytes, 6);
   std::memcpy(to + P::kLong1, from + O::kLong1, 4);
   to[P::kSmall] = from[O::kSmall];  // little-endian: the high byte stays 0
@@ -23,7 +23,7 @@ PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
   std::memcpy(to + P::kLong2, from + O::kLong2, 4);
   std::memcpy(to + P::kWord, from + O::kWord, 2);
   to[P::kByte] = from[O::kByte];
-  kit::SetTextField(to + P::kText, 255, kit::GetTextField(from + O::kText, 255));
+  kit::CopyTextField(to + P::kText, from + O::kText, 255);
   to[P::kNew] = 0;
   return rec;
 }

@@ -18,6 +18,10 @@ Text GetTextField(const uint8_t* field, size_t capacity);
 /// characters; the bytes behind the new characters keep what they held.
 void SetTextField(uint8_t* field, size_t capacity, std::string_view text);
 
+/// Copies the text of the field at `from` into the field at `to`, cut to
+/// `capacity` characters, by its length byte and characters only.
+void CopyTextField(uint8_t* to, const uint8_t* from, size_t capacity);
+
 /// The configuration of one game, "Korvane.Cfg": 1033 bytes.
 struct ConfigRecord {
   static constexpr size_t kSize = 1033;
