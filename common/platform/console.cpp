@@ -17,8 +17,6 @@ void Console::WriteLn(std::string_view text) {
   screen_.NewLine();
 }
 
-void Console::Write(long number) { Write(std::to_string(number)); }
-
 void Console::GotoXY(int x, int y) {
   screen_.GotoXY(x, y);
   dirty_ = true;

@@ -23,7 +23,6 @@ class Console {
 
   void Write(std::string_view text);
   void WriteLn(std::string_view text = {});
-  void Write(long number);
   void GotoXY(int x, int y);
   int WhereX() const { return screen_.x(); }
   int WhereY() const { return screen_.y(); }

@@ -46,10 +46,7 @@ class ScriptedTerminal final : public platform::Terminal {
   void Type(const std::string& text);
   size_t keys_left() const { return keys_.size(); }
 
-  void Present(const platform::TextScreen& screen) override {
-    shown_ = screen;
-    ++presents_;
-  }
+  void Present(const platform::TextScreen& screen) override { shown_ = screen; }
   int ReadKey(int timeout_ms) override;
   bool TakeBreak() override {
     bool b = break_;
@@ -70,7 +67,6 @@ class ScriptedTerminal final : public platform::Terminal {
   platform::TextScreen shown_;
   bool break_ = false;
   bool after_zero_ = false;
-  int presents_ = 0;
   int restores_ = 0;
 };
 
