@@ -3,7 +3,9 @@
 // result table, and scratch directories beside the benchmark binary.
 #pragma once
 
+#include <fcntl.h>
 #include <limits.h>
+#include <pty.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -15,6 +17,29 @@
 #include <vector>
 
 namespace bench {
+
+/// Starts `exe` in `cwd` on a new pseudo-terminal of 80 x 25 with exactly
+/// the environment `env`; `*fd` is the terminal's side, non-blocking.
+/// Returns the child's pid, or -1 when no pseudo-terminal could be made.
+inline pid_t StartOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd,
+                        int* fd) {
+  winsize ws{};
+  ws.ws_col = 80;
+  ws.ws_row = 25;
+  pid_t pid = forkpty(fd, nullptr, nullptr, &ws);
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> envp;
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  fcntl(*fd, F_SETFL, fcntl(*fd, F_GETFL) | O_NONBLOCK);
+  return pid;
+}
 
 inline double NowMs() {
   timespec ts;

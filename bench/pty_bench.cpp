@@ -78,23 +78,9 @@ class PtySession {
   /// Starts `exe` in `cwd` on a new pseudo-terminal of 80 x 25 with exactly
   /// the environment `env`. The session's clock starts just before.
   bool Start(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd) {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 25;
     t0_ = NowMs();
-    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      std::vector<char*> envp;
-      for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-      envp.push_back(nullptr);
-      char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-      execve(exe.c_str(), argv, envp.data());
-      _exit(127);
-    }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
-    return true;
+    pid_ = bench::StartOnPty(exe, env, cwd, &fd_);
+    return pid_ >= 0;
   }
 
   double Now() const { return NowMs() - t0_; }
@@ -418,8 +404,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--setup") setup_exe = next();
-    else if (a == "--yardstick") yard_exe = next();
+    if (a == "--setup") setup_exe = fs::absolute(next()).string();  // the child starts it from another directory
+    else if (a == "--yardstick") yard_exe = fs::absolute(next()).string();
     else if (a == "--scratch") scratch = next();
     else if (a == "--reps") reps = std::atoi(next().c_str());
     else if (a == "--arrows") arrows = std::atoi(next().c_str());

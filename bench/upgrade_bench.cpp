@@ -282,23 +282,10 @@ struct UpgradeRun {
 // program is expected to end by itself (the floor run of /bin/true).
 UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd,
                     bool answer) {
-  winsize ws{};
-  ws.ws_col = 80;
-  ws.ws_row = 25;
   int fd = -1;
   const double t0 = NowMs();
-  pid_t pid = forkpty(&fd, nullptr, nullptr, &ws);
+  pid_t pid = bench::StartOnPty(exe, env, cwd, &fd);
   if (pid < 0) Fail("forkpty failed");
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> envp;
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
-    execve(exe.c_str(), argv, envp.data());
-    _exit(127);
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 
   std::string out;
   bool answered = !answer;
@@ -433,7 +420,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--upgrade") upgrade_exe = next();
+    if (a == "--upgrade") upgrade_exe = fs::absolute(next()).string();  // the child starts it from another directory
     else if (a == "--scratch") scratch = next();
     else if (a == "--reps") reps = std::atoi(next().c_str());
     else if (a == "--mem-reps") mem_reps = std::atoi(next().c_str());
