@@ -5,9 +5,9 @@
 // (10,000 lines of 40 to 60 characters, CR LF) and the game directory
 // DOORS/KORV/Korv1, a Dos over PosixHostFs with drive C: on the tree, and
 // the Setup state of game 1 with LordPath "C:\LORD\". One install is
-// RequireFile on the list (its lock) and RewriteList with the entry; one
-// uninstall is AcquireLock on the list and RewriteList without it, so the
-// list keeps its size from one pair to the next. Each is timed beside one
+// RewriteList with the entry, one uninstall RewriteList without it (each
+// takes the list's lock and the game's), so the list keeps its size from
+// one pair to the next. Each is timed beside one
 // fork/exec of /bin/cp copying the list to a new name in LORD/.
 //
 // The rewrite pushes its new file and the directory to the disk (fsync),
@@ -27,6 +27,7 @@
 
 #include "bench_util.h"
 #include "kit/files.h"
+#include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "platform/dos.h"
 #include "platform/posix_host_fs.h"
@@ -59,6 +60,9 @@ class SyncTimingFs final : public platform::HostFs {
   int syncs = 0;
 
   int Stat(const std::string& p, platform::HostStat* st) override { return real_.Stat(p, st); }
+  int Lstat(const std::string& p, platform::HostStat* st) override { return real_.Lstat(p, st); }
+  int64_t ProcessId() override { return real_.ProcessId(); }
+  bool ProcessAlive(int64_t id) override { return real_.ProcessAlive(id); }
   int ListDir(const std::string& p, std::vector<std::string>* n) override { return real_.ListDir(p, n); }
   int Open(const std::string& p, platform::HostOpen m, int* fd) override { return real_.Open(p, m, fd); }
   int Read(int fd, void* buf, size_t n, size_t* got) override { return real_.Read(fd, buf, n, got); }
@@ -157,7 +161,6 @@ struct Results {
 };
 
 void Run(setup::Setup& s, SyncTimingFs& host, const fs::path& lord, int reps, bool skip_sync, Results& r) {
-  platform::Dos& dos = s.dos;
   const kit::Text list = setup::ListFileName(s);
   host.skip_sync = skip_sync;
   host.sync_ms = 0;
@@ -167,13 +170,7 @@ void Run(setup::Setup& s, SyncTimingFs& host, const fs::path& lord, int reps, bo
     bool install = i % 2 == 0;
     double t = NowMs();
     bool found;
-    if (install) {
-      kit::RequireFile(dos, list);
-      found = setup::RewriteList(s, true);
-    } else {
-      kit::AcquireLock(dos, list);
-      found = setup::RewriteList(s, false);
-    }
+    found = setup::RewriteList(s, install);
     double ms = NowMs() - t;
     if (found == install) {
       std::fprintf(stderr, "the %s found %s entry\n", install ? "install" : "uninstall", found ? "an" : "no");
@@ -189,16 +186,15 @@ void Run(setup::Setup& s, SyncTimingFs& host, const fs::path& lord, int reps, bo
 
 // Where the time of one rewrite goes, each step timed alone through the
 // same kit calls the rewrite makes (sync calls skipped): the two locks,
-// reading the list line by line, writing the lines to a new file, and the
-// rename over the old one.
+// reading the list line by line, and writing the lines to a new file that
+// is renamed over the old one.
 struct Breakdown {
-  Series locks, read, write, replace;
+  Series locks, read, write;
 };
 
 void Break(setup::Setup& s, SyncTimingFs& host, int reps, Breakdown& b) {
   platform::Dos& dos = s.dos;
   const kit::Text list = setup::ListFileName(s);
-  const kit::Text temp = kit::SiblingTemp(list);
   const kit::Text temp_lock = s.GameDir + "Temp.WWW";
   host.skip_sync = true;
   for (int i = 0; i < reps; ++i) {
@@ -218,16 +214,11 @@ void Break(setup::Setup& s, SyncTimingFs& host, int reps, Breakdown& b) {
     b.read.Add(NowMs() - t);
 
     t = NowMs();
-    kit::TextFile out(dos, temp, kit::LineRule::kWhole, 64 * 1024);
-    out.Rewrite();
-    for (const auto& line : lines) out.WriteLn(line);
-    out.Commit();
-    out.Close();
+    kit::RewriteFile(dos, kit::Rewrite{.target = list}, [&](kit::NewFile& out) {
+      for (const auto& line : lines) out.WriteLn(line);
+      return true;
+    });
     b.write.Add(NowMs() - t);
-
-    t = NowMs();
-    kit::ReplaceFile(dos, temp, list);
-    b.replace.Add(NowMs() - t);
   }
 }
 
@@ -321,8 +312,7 @@ int main(int argc, char** argv) {
   bench::PrintRow("install / cp, sync calls skipped", "setup", ratio_nosync, "x", "< 3");
   bench::PrintRow("  step: take+give back both locks", "setup", parts.locks, "ms", "");
   bench::PrintRow("  step: read the list (ReadLn)", "setup", parts.read, "ms", "");
-  bench::PrintRow("  step: write the new list", "setup", parts.write, "ms", "");
-  bench::PrintRow("  step: rename over the old list", "setup", parts.replace, "ms", "");
+  bench::PrintRow("  step: write the new list and rename it over the old", "setup", parts.write, "ms", "");
   fs::remove_all(root);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "kit/addon.h"
 #include "kit/files.h"
+#include "kit/rewrite.h"
 #include "kit/screen.h"
 #include "kit/text_file.h"
 #include "setup/news.h"
@@ -23,26 +24,23 @@ Text ListFileName(const Setup& s) { return kit::JoinPath(s.config.LordPath(), "3
 
 // Every line of other add-ons, other games of this add-on among them, is
 // carried over whole and in its order; this game's title line goes only
-// where it directly follows this game's launch line.
+// where it directly follows this game's launch line. The list's lock comes
+// first, then that of the game's "Temp.WWW"; they are given back the other
+// way round.
 bool RewriteList(Setup& s, bool with_entry) {
   Dos& dos = s.dos;
   const Text list = ListFileName(s);
-  const Text temp_lock = kit::Cut(s.GameDir + "Temp.WWW");
-  const Text temp = kit::SiblingTemp(list);
-  kit::AcquireLock(dos, temp_lock);
-
-  // A missing list (when uninstalling) reads as an empty one.
-  kit::TextFile in(dos, list, kit::LineRule::kWhole);
-  const bool had_list = kit::FileExists(dos, list);
-  if (had_list) in.Reset();
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
-  out.Rewrite();
-  if (with_entry) {
-    out.WriteLn(LaunchLine(s));
-    out.WriteLn(kit::kTitleLine);
-  }
+  kit::Rewrite how{.target = list, .locks = {list, kit::Cut(s.GameDir + "Temp.WWW")}, .require_target = with_entry};
   bool found = false;
-  if (had_list) {
+  kit::RewriteFile(dos, how, [&](kit::NewFile& out) {
+    if (with_entry) {
+      out.WriteLn(LaunchLine(s));
+      out.WriteLn(kit::kTitleLine);
+    }
+    // A missing list (when uninstalling) reads as an empty one.
+    if (!kit::FileExists(dos, list)) return true;
+    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    in.Reset();
     const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
     while (!in.Eof()) {
@@ -56,13 +54,9 @@ bool RewriteList(Setup& s, bool with_entry) {
       after_launch = false;
       if (!own_title) out.WriteLn(line);
     }
-  }
-  out.Commit();
-  out.Close();
-  kit::ReplaceFile(dos, temp, list);
-  kit::ReleaseLock(dos, temp_lock);
-  if (had_list) in.Close();
-  kit::ReleaseLock(dos, list);
+    in.Close();
+    return true;
+  });
   return found;
 }
 
@@ -85,7 +79,6 @@ void InstallAddOn(Setup& s) {
     con.Write(Text(kNoLord.size(), ' '));
     return;
   }
-  kit::RequireFile(s.dos, list);
   bool found = RewriteList(s, true);
   con.GotoXY(13, 16);
   if (found) {
@@ -102,8 +95,6 @@ void InstallAddOn(Setup& s) {
 
 void UninstallAddOn(Setup& s) {
   platform::Console& con = s.dos.con();
-  const Text list = ListFileName(s);
-  kit::AcquireLock(s.dos, list);
   bool found = RewriteList(s, false);
   con.GotoXY(13, 16);
   if (found) {

@@ -19,8 +19,9 @@ bool IsOwnLaunchLine(std::string_view key, std::string_view line);
 Text ListFileName(const Setup& s);
 
 /// Rewrites the list without this game's entry, or with it on top when
-/// `with_entry`; true when the old list held this game's entry. The caller
-/// holds the list's lock.
+/// `with_entry`; true when the old list held this game's entry. Takes the
+/// list's lock (when installing, as RequireFile takes it) and the lock of
+/// the game's "Temp.WWW" over the whole rewrite.
 bool RewriteList(Setup& s, bool with_entry);
 void InstallAddOn(Setup& s);
 void UninstallAddOn(Setup& s);

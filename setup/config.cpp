@@ -4,6 +4,7 @@
 
 #include "kit/files.h"
 #include "kit/record_file.h"
+#include "kit/rewrite.h"
 
 namespace setup {
 
@@ -50,20 +51,12 @@ void LoadOrCreateConfig(Setup& s) {
   kit::ReleaseLock(s.dos, name);
 }
 
-// The record is written whole into a file beside the configuration, pushed
-// to the disk and renamed over it: the file holds the old record or the new
-// one at every moment, never an empty or a short one.
 void SaveConfig(Setup& s) {
   const Text name = ConfigFileName(s);
-  kit::AcquireLock(s.dos, name);
-  const Text temp = kit::SiblingTemp(name);
-  kit::RecordFile file(s.dos, temp, ConfigRecord::kSize);
-  file.Rewrite();
-  file.Write(s.config.bytes.data());
-  file.Commit();
-  file.Close();
-  kit::ReplaceFile(s.dos, temp, name);
-  kit::ReleaseLock(s.dos, name);
+  kit::RewriteFile(s.dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
+    out.Write(std::string_view(reinterpret_cast<const char*>(s.config.bytes.data()), s.config.bytes.size()));
+    return true;
+  });
 }
 
 }  // namespace setup

@@ -1,7 +1,7 @@
 #include "setup/launcher.h"
 
 #include "kit/files.h"
-#include "kit/text_file.h"
+#include "kit/rewrite.h"
 
 namespace setup {
 namespace {
@@ -56,17 +56,13 @@ std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text
   return lines;
 }
 
-// The batch goes where the launch line calls it, the program's directory,
-// and replaces the old one in one step.
+// The batch goes where the launch line calls it, the program's directory.
 void WriteLauncher(Setup& s) {
   const Text name = kit::JoinPath(kit::ProgramDir(s.dos), "Go-HOTK.Bat");
-  const Text temp = kit::SiblingTemp(name);
-  kit::TextFile out(s.dos, temp);
-  out.Rewrite();
-  for (const std::string& line : LauncherLines(kit::ProgramDirUpper(s.dos), s.config.LordPath())) out.WriteLn(line);
-  out.Commit();
-  out.Close();
-  kit::ReplaceFile(s.dos, temp, name);
+  kit::RewriteFile(s.dos, kit::Rewrite{.target = name}, [&](kit::NewFile& out) {
+    for (const std::string& line : LauncherLines(kit::ProgramDirUpper(s.dos), s.config.LordPath())) out.WriteLn(line);
+    return true;
+  });
 }
 
 }  // namespace setup

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "kit/files.h"
+#include "kit/rewrite.h"
 #include "kit/text_file.h"
 
 namespace setup {
@@ -23,37 +24,29 @@ constexpr std::string_view kNewsHeader[] = {
 
 }  // namespace
 
-// The new news file is built whole beside the old one and then replaces it
-// in one step; LORD never finds it emptied or half written.
+// The news file's lock comes first, then that of "Temp.www" beside it;
+// they are given back in the same order.
 void PostNews(Setup& s) {
   Dos& dos = s.dos;
   const Text news = kit::JoinPath(s.config.LordPath(), "Lognow.txt");
-  const Text temp_lock = kit::JoinPath(s.config.LordPath(), "Temp.www");
-  const Text temp = kit::SiblingTemp(news);
-  kit::AcquireLock(dos, news);
-  kit::AcquireLock(dos, temp_lock);
-
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
-  out.Rewrite();
-  kit::TextFile in(dos, news, kit::LineRule::kWhole);
-  const bool had_news = kit::FileExists(dos, news);
-  if (had_news) {
+  kit::Rewrite how{.target = news,
+                   .locks = {news, kit::JoinPath(s.config.LordPath(), "Temp.www")},
+                   .release_in_order = true};
+  kit::RewriteFile(dos, how, [&](kit::NewFile& out) {
+    if (!kit::FileExists(dos, news)) {
+      for (std::string_view line : kNewsHeader) out.WriteLn(line);
+      for (std::string_view line : kNewsBlock) out.WriteLn(line);
+      return true;
+    }
+    kit::TextFile in(dos, news, kit::LineRule::kWhole);
     in.Reset();
     // A line the file does not have reads as an empty line.
     for (int i = 0; i < 4; ++i) out.WriteLn(in.ReadLn());
-  } else {
-    for (std::string_view line : kNewsHeader) out.WriteLn(line);
-  }
-  for (std::string_view line : kNewsBlock) out.WriteLn(line);
-  if (had_news) {
+    for (std::string_view line : kNewsBlock) out.WriteLn(line);
     while (!in.Eof()) out.WriteLn(in.ReadLn());
     in.Close();
-  }
-  out.Commit();
-  out.Close();
-  kit::ReplaceFile(dos, temp, news);
-  kit::ReleaseLock(dos, news);
-  kit::ReleaseLock(dos, temp_lock);
+    return true;
+  });
 }
 
 }  // namespace setup

@@ -31,16 +31,17 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name) {
   return info.size % ConfigRecord::kSize == 0 && info.size % OldConfigRecord::kSize != 0;
 }
 
-// The new file is built whole beside the old one, pushed to the disk and
-// renamed over it: the name holds the 1.0 file or the complete 1.5 file at
-// every moment, and a run that stops before the rename is done again by
-// the next one.
+// The configuration's lock is held from the look at its layout to the
+// replace, as setup holds it around its own save: a record that setup saves
+// meanwhile is never taken for one of version 1.0.
 void ConvertConfig(Dos& dos, uint8_t n) {
   const Text name = ConfigFileName(dos, n);
-  if (IsNewLayoutConfig(dos, name)) return;
-  const Text temp = kit::Cut(kit::GameDirOf(dos, n) + "NewCfg.Krv");
-
-  ConvertRecordFile(dos, name, temp, name, ConvertConfigRecord);
+  if (IsNewLayoutConfig(dos, name)) return;  // the usual case, settled without a lock
+  kit::RewriteFile(dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
+    if (IsNewLayoutConfig(dos, name)) return false;
+    ConvertRecords(dos, name, out, ConvertConfigRecord);
+    return true;
+  });
 }
 
 }  // namespace upgrade

@@ -3,6 +3,7 @@
 #include "kit/addon.h"
 #include "kit/files.h"
 #include "kit/record_file.h"
+#include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "upgrade/convert_config.h"
 
@@ -14,9 +15,9 @@ Text OldLaunchLine(const Dos& dos, uint8_t n) {
 
 
 // LORD's lines are carried through whole, whatever their length and
-// however they end; each is written back with CR LF. The list holds its
-// old or its new content at every moment: a run that stops before the
-// rename leaves the old list, which the next run converts again.
+// however they end; each is written back with CR LF. The list is rewritten
+// under its lock, the one setup takes for its own rewrites of the list, so
+// that an install or an uninstall at the same moment loses nothing.
 void ConvertEntry(Dos& dos, uint8_t n) {
   OldConfigRecord config;
   {
@@ -26,22 +27,22 @@ void ConvertEntry(Dos& dos, uint8_t n) {
     file.Close();
   }
   const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
-  const Text temp = kit::SiblingTemp(list);
   const Text old_line = OldLaunchLine(dos, n);
   const Text new_line = kit::LaunchLine(dos, n);
-
-  kit::TextFile in(dos, list, kit::LineRule::kWhole);
-  in.Reset();
-  kit::TextFile out(dos, temp, kit::LineRule::kWhole, kit::kRewriteBlock);
-  out.Rewrite();
-  while (!in.Eof()) {
-    std::string line = in.ReadLn();
-    out.WriteLn(line == old_line ? new_line : line);
-  }
-  out.Commit();
-  out.Close();
-  in.Close();
-  kit::ReplaceFile(dos, temp, list);
+  // A list that is not there ends the run before its lock is made, so
+  // nothing is left behind in LORD's directory.
+  platform::DosFileInfo info;
+  kit::Check(dos, dos.files().GetAttributes(list, &info));
+  kit::RewriteFile(dos, kit::Rewrite{.target = list, .locks = {list}}, [&](kit::NewFile& out) {
+    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    in.Reset();
+    while (!in.Eof()) {
+      std::string line = in.ReadLn();
+      out.WriteLn(line == old_line ? new_line : line);
+    }
+    in.Close();
+    return true;
+  });
 }
 
 }  // namespace upgrade

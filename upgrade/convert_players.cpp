@@ -28,18 +28,17 @@ PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
   return rec;
 }
 
-// The 1.5 file is built whole under a name of its own, pushed to the disk
-// and renamed into place before the 1.0 file goes. A run that stops before
-// the rename leaves the 1.0 file to the next run; one that stops between
-// the rename and the delete makes the next run convert the same 1.0 file
-// into the same 1.5 file again.
+// The 1.5 file is in place, on the disk, before the 1.0 file goes. A run
+// that stops before the replace leaves the 1.0 file to the next run; one
+// that stops between the replace and the delete makes the next run convert
+// the same 1.0 file into the same 1.5 file again.
 void ConvertPlayers(Dos& dos, uint8_t n) {
-  const Text dir = kit::GameDirOf(dos, n);
   const Text old_name = OldPlayerFileName(dos, n);
-  const Text temp = kit::Cut(dir + "NewPlay.Krv");
-  const Text new_name = kit::Cut(dir + "Player.Krv");
-
-  ConvertRecordFile(dos, old_name, temp, new_name, ConvertPlayerRecord);
+  const Text new_name = kit::Cut(kit::GameDirOf(dos, n) + "Player.Krv");
+  kit::RewriteFile(dos, kit::Rewrite{.target = new_name}, [&](kit::NewFile& out) {
+    ConvertRecords(dos, old_name, out, ConvertPlayerRecord);
+    return true;
+  });
   kit::DeleteIfExists(dos, old_name);
 }
 

@@ -16,16 +16,19 @@ bool FileExists(Dos& dos, std::string_view name) {
   return dos.files().GetAttributes(name, &info) == platform::kOk && !info.is_dir;
 }
 
+// "C:\LORD\" and "C:\LORD" ask about C:\LORD; "C:\" and "C:" about the
+// root of C:, and "" about the root of the current drive.
 bool DirExists(Dos& dos, std::string_view path) {
-  Text p = Cut(path, kNameMax);
+  Text p(path);
   if (!p.empty() && p.back() == '\\') p.pop_back();
-  p = Cut(p + "\\.", kNameMax);
+  if (p.size() > platform::kDosNameMax) return false;
+  if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
   return dos.files().GetAttributes(p, &info) == platform::kOk && info.is_dir;
 }
 
 void DeleteIfExists(Dos& dos, std::string_view name) {
-  if (FileExists(dos, name)) Check(dos, dos.files().Delete(BoundName(name)));
+  if (FileExists(dos, name)) Check(dos, dos.files().Delete(name));
 }
 
 Text ProgramDir(const Dos& dos) {
@@ -42,28 +45,27 @@ Text LockName(std::string_view name) {
   return lock;
 }
 
-// The lock file is made with an exclusive create: when another program
-// makes it between our look and our create, we wait on. The wait is
-// counted from its own start on a clock that never wraps, so it ends after
-// 55 ticks even across midnight.
+// The exclusive create is the test and the taking in one step, so a name
+// that a look-up and a create would see differently (a dangling link, a
+// pipe) cannot make the wait spin: every refusal goes through the same
+// pause. The wait is counted from its own start on a clock that never
+// wraps, so it ends after 55 ticks even across midnight.
 void AcquireLock(Dos& dos, std::string_view name) {
   const Text lock = LockName(name);
   const uint64_t start = dos.clock().Ticks();
   for (;;) {
-    if (FileExists(dos, lock)) {
-      if (dos.clock().Ticks() - start >= kStaleLockTicks) {
-        DeleteIfExists(dos, lock);
-      } else {
-        dos.Sleep(kLockPollMs);
-      }
-      continue;
-    }
     int handle = -1;
-    DosError err = dos.files().Open(BoundName(lock), platform::DosOpen::kCreateNew, &handle);
-    if (err == platform::kFileExists) continue;
-    Check(dos, err);
-    Check(dos, dos.files().Close(handle));
-    return;
+    DosError err = dos.files().Open(lock, platform::DosOpen::kCreateNew, &handle);
+    if (err == platform::kOk) {
+      Check(dos, dos.files().Close(handle));
+      return;
+    }
+    if (err != platform::kFileExists) Check(dos, err);
+    if (dos.clock().Ticks() - start >= kStaleLockTicks) {
+      DosError gone = dos.files().Delete(lock);
+      if (gone != platform::kFileNotFound) Check(dos, gone);
+    }
+    dos.Sleep(kLockPollMs);
   }
 }
 
@@ -80,23 +82,10 @@ bool RequireFile(Dos& dos, std::string_view name) {
   dos.Exit(0);
 }
 
-void ReplaceFile(Dos& dos, std::string_view temp, std::string_view target, const std::source_location& where) {
-  Check(dos, dos.files().Replace(BoundName(temp), BoundName(target)), where);
-}
-
 Text JoinPath(std::string_view dir, std::string_view name) {
   Text out(dir);
   if (out.empty() || out.back() != '\\') out += '\\';
   return Cut(out + Text(name));
-}
-
-Text SiblingTemp(std::string_view target) {
-  size_t slash = target.find_last_of("\\:");
-  size_t dot = target.find_last_of('.');
-  Text stem(target.substr(0, dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)
-                                 ? dot
-                                 : target.size()));
-  return stem + ".$$$";
 }
 
 }  // namespace kit

@@ -15,20 +15,18 @@ namespace kit {
 using platform::Dos;
 using platform::DosError;
 
-/// A name bound to a file is cut to its first 79 characters.
-inline constexpr size_t kNameMax = 79;
-inline Text BoundName(std::string_view name) { return Cut(name, kNameMax); }
-
-/// Ends the program with the runtime failure when `err` is not kOk.
-inline void Check(Dos& dos, DosError err, const std::source_location& where = std::source_location::current()) {
-  if (err != platform::kOk) dos.Fail(err, where);
+/// Ends the program with the runtime failure when `err` is not kOk, at the
+/// place of `where` (and `step` of a shared routine called there).
+inline void Check(Dos& dos, DosError err, const std::source_location& where = std::source_location::current(),
+                  int step = 0) {
+  if (err != platform::kOk) dos.Fail(err, where, step);
 }
 
 /// True when `name` (the whole text) names a file: not a directory, not a
 /// missing entry, not a bad name. Never fails.
 bool FileExists(Dos& dos, std::string_view name);
-/// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike.
-/// Never fails.
+/// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike,
+/// "" the root of the current drive. Never fails.
 bool DirExists(Dos& dos, std::string_view path);
 /// Deletes the file when FileExists says it is there. A failed delete (a
 /// read-only file) ends the program.
@@ -42,8 +40,11 @@ Text ProgramDirUpper(const Dos& dos);
 
 /// The lock file's name: `name` with its last character replaced by "X".
 Text LockName(std::string_view name);
-/// Waits until no lock file of `name` is there (breaking one that is still
-/// there about 55 ticks after the wait began), then creates it.
+/// Creates the lock file of `name` with an exclusive create, waiting while
+/// any entry has its name; an entry still there about 55 ticks after the
+/// wait began is removed as stale, whatever it is (a link itself, never
+/// what it points to). The wait sleeps between two looks, and Ctrl-Break
+/// ends it. An entry that cannot be removed ends the program.
 void AcquireLock(Dos& dos, std::string_view name);
 /// Deletes the lock file of `name` if it is there.
 void ReleaseLock(Dos& dos, std::string_view name);
@@ -51,15 +52,7 @@ void ReleaseLock(Dos& dos, std::string_view name);
 /// missing, says so on the screen and ends the program with exit code 0.
 bool RequireFile(Dos& dos, std::string_view name);
 
-/// Puts the complete file `temp` in the place of `target` in one step.
-void ReplaceFile(Dos& dos, std::string_view temp, std::string_view target,
-                 const std::source_location& where = std::source_location::current());
-
 /// `dir` and a file name joined with exactly one backslash between them.
 Text JoinPath(std::string_view dir, std::string_view name);
-
-/// The file beside `target` in which its new content is built before it
-/// replaces `target`: the same name with the extension "$$$".
-Text SiblingTemp(std::string_view target);
 
 }  // namespace kit

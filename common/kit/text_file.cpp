@@ -8,33 +8,22 @@ constexpr int kCtrlZ = 26;
 constexpr size_t kDosLineMax = 255;
 }  // namespace
 
-TextFile::TextFile(Dos& dos, std::string_view name, LineRule rule, size_t block)
-    : dos_(dos), name_(BoundName(name)), rule_(rule), block_(block) {}
+TextFile::TextFile(Dos& dos, std::string_view name, LineRule rule) : dos_(dos), name_(name), rule_(rule) {}
 
 TextFile::~TextFile() {
   if (handle_ >= 0) (void)dos_.files().Close(handle_);
 }
 
 void TextFile::Reset(const Where& where) {
-  if (mode_ != Mode::kClosed) Close(where);
+  if (handle_ >= 0) Close(where);
   Check(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
-  mode_ = Mode::kInput;
   buf_.clear();
   buf_pos_ = 0;
   at_end_ = false;
 }
 
-void TextFile::Rewrite(const Where& where) {
-  if (mode_ != Mode::kClosed) Close(where);
-  Check(dos_, dos_.files().Open(name_, platform::DosOpen::kCreate, &handle_), where);
-  mode_ = Mode::kOutput;
-  buf_.clear();
-}
-
 int TextFile::Peek(const Where& where) {
-  if (mode_ != Mode::kInput) {
-    Check(dos_, mode_ == Mode::kClosed ? platform::kFileNotOpen : platform::kFileNotOpenForInput, where);
-  }
+  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
   if (buf_pos_ == buf_.size()) {
     if (at_end_) return -1;
     buf_.resize(kReadChunk);
@@ -82,42 +71,10 @@ std::string TextFile::ReadLn(const Where& where) {
   }
 }
 
-void TextFile::Write(std::string_view text, const Where& where) {
-  if (mode_ != Mode::kOutput) {
-    Check(dos_, mode_ == Mode::kClosed ? platform::kFileNotOpen : platform::kFileNotOpenForOutput, where);
-  }
-  buf_ += text;
-  if (buf_.size() >= block_) {
-    size_t whole = buf_.size() - buf_.size() % block_;
-    Check(dos_, dos_.files().Write(handle_, buf_.data(), whole), where);
-    buf_.erase(0, whole);
-  }
-}
-
-void TextFile::WriteLn(std::string_view text, const Where& where) {
-  Write(text, where);
-  Write("\r\n", where);
-}
-
-void TextFile::Flush(const Where& where) {
-  if (mode_ == Mode::kOutput && !buf_.empty()) {
-    Check(dos_, dos_.files().Write(handle_, buf_.data(), buf_.size()), where);
-    buf_.clear();
-  }
-}
-
-void TextFile::Commit(const Where& where) {
-  if (mode_ == Mode::kClosed) Check(dos_, platform::kFileNotOpen, where);
-  Flush(where);
-  Check(dos_, dos_.files().Commit(handle_), where);
-}
-
 void TextFile::Close(const Where& where) {
-  if (mode_ == Mode::kClosed) Check(dos_, platform::kFileNotOpen, where);
-  Flush(where);
+  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
   int handle = handle_;
   handle_ = -1;
-  mode_ = Mode::kClosed;
   Check(dos_, dos_.files().Close(handle), where);
 }
 

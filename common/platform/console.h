@@ -42,12 +42,14 @@ class Console {
 
   /// Shows every change on the terminal now.
   void Flush();
+  /// Runs the break handler (which ends the program) when Ctrl-Break was
+  /// pressed since the last look.
+  void CheckBreak();
   const TextScreen& screen() const { return screen_; }
 
  private:
   static constexpr size_t kMaxLine = 126;
 
-  void CheckBreak();
   int NextKey(int timeout_ms);
   void EchoAdd(std::string& line, char c);
   void EchoRemoveLast(std::string& line);

@@ -9,14 +9,14 @@ namespace platform {
 // The segment comes from the source file's name, the offset from the line,
 // so every place that can fail has a pair of its own that stays the same
 // from run to run.
-Place PlaceOf(const std::source_location& where) {
+Place PlaceOf(const std::source_location& where, int step) {
   std::string_view file = where.file_name();
   if (auto slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
   uint32_t hash = 2166136261u;
   for (char c : file) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   uint16_t segment = static_cast<uint16_t>((hash >> 16) ^ hash);
   if (segment == 0) segment = 1;
-  return Place{segment, static_cast<uint16_t>(where.line())};
+  return Place{segment, static_cast<uint16_t>((where.line() & 0xFFF) | ((step & 0xF) << 12))};
 }
 
 std::string RuntimeErrorLine(DosError err, Place place) {
@@ -41,11 +41,15 @@ void Dos::End(int code, const std::string& text) {
 
 void Dos::Exit(int code) { End(code, ""); }
 
-void Dos::Fail(DosError err, const std::source_location& where) { End(err, RuntimeErrorLine(err, PlaceOf(where))); }
+void Dos::Fail(DosError err, const std::source_location& where, int step) {
+  End(err, RuntimeErrorLine(err, PlaceOf(where, step)));
+}
 
 void Dos::Sleep(int ms) {
   console_.Flush();
+  console_.CheckBreak();
   clock_.Sleep(ms);
+  console_.CheckBreak();
 }
 
 }  // namespace platform

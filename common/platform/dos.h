@@ -27,7 +27,9 @@ struct Place {
   uint16_t segment;
   uint16_t offset;
 };
-Place PlaceOf(const std::source_location& where);
+/// The place of the call at `where`; `step` (0 to 15) tells apart the
+/// steps of a shared routine that all fail at that one call.
+Place PlaceOf(const std::source_location& where, int step = 0);
 
 /// "Runtime error 002 at 0001:02A4." and CR LF.
 std::string RuntimeErrorLine(DosError err, Place place);
@@ -50,8 +52,9 @@ class Dos {
   /// The runtime failure: the screen is flushed, the terminal given back,
   /// the runtime error line written and the program ends with `err` as its
   /// exit code. No file is closed and nothing is cleaned up.
-  [[noreturn]] void Fail(DosError err, const std::source_location& where);
-  /// Pauses the program, the screen brought up to date first.
+  [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0);
+  /// Pauses the program, the screen brought up to date first; Ctrl-Break
+  /// pressed before or during the pause ends the program.
   void Sleep(int ms);
 
  private:

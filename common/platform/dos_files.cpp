@@ -13,6 +13,31 @@ std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// The part of a sibling's name that follows the target's stem.
+constexpr std::string_view kSiblingMark = ".$$$";
+
+// The stem of a host file name: all before its last dot, "3rdparty" of
+// "3rdparty.dat"; the whole name when it has no extension.
+std::string StemOf(const std::string& name) {
+  size_t dot = name.find_last_of('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The process number in a sibling's name, "3rdparty.$$$4711" for the stem
+// "3rdparty"; -1 when `name` is no sibling of that stem.
+int64_t SiblingOwner(const std::string& name, const std::string& stem) {
+  const size_t head = stem.size() + kSiblingMark.size();
+  if (name.size() <= head || name.size() > head + 18) return -1;
+  if (!DosNamesEqual(std::string_view(name).substr(0, stem.size()), stem)) return -1;
+  if (std::string_view(name).substr(stem.size(), kSiblingMark.size()) != kSiblingMark) return -1;
+  int64_t id = 0;
+  for (size_t i = head; i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return -1;
+    id = id * 10 + (name[i] - '0');
+  }
+  return id;
+}
+
 }  // namespace
 
 DosFiles::DosFiles(HostFs& fs, DriveMap drives, DosPath cwd)
@@ -24,17 +49,30 @@ std::string DosFiles::CurrentDir() const {
   return dir;
 }
 
+void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out) {
+  out->host = host;
+  out->entry = true;
+  out->entry_st = lst;
+  out->st = lst;
+  out->exists = lst.kind != HostKind::kLink || fs_.Stat(host, &out->st) == 0;
+  if (!out->exists) out->st = HostStat{};
+}
+
 // Each component is looked up as spelled first; when no entry has exactly
 // that name, the first entry in sorted order that matches it with letters
 // a to z folded is taken. A missing last component keeps the spelling the
-// program gave it, so a new file gets the case the program chose.
+// program gave it, so a new file gets the case the program chose. The last
+// component is seen as the entry itself: a link there is found even when
+// it leads nowhere.
 DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
+  if (name.size() > kDosNameMax) return kPathNotFound;
   auto path = ParseDosPath(name, cwd_);
   if (!path) return kPathNotFound;
   const std::string& root = drives_.Root(path->drive);
   if (root.empty()) return kPathNotFound;
   HostStat st;
-  if (fs_.Stat(root, &st) != 0 || !st.is_dir) return kPathNotFound;
+  if (fs_.Stat(root, &st) != 0 || !st.is_dir()) return kPathNotFound;
+  *out = Resolved{};
 
   // Most names are spelled as they stand on the disk: one look at the whole
   // path settles those, since an exact match wins at every level.
@@ -51,12 +89,10 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
       parent = exact;
       exact = JoinHost(exact, *host_name);
     }
-    if (convertible && fs_.Stat(exact, &st) == 0) {
+    if (convertible && fs_.Lstat(exact, &st) == 0) {
       out->parent = parent;
-      out->host = exact;
-      out->exists = true;
-      out->st = st;
-      if (path->trailing_slash && !st.is_dir) return kPathNotFound;
+      Found(exact, st, out);
+      if (path->trailing_slash && !out->st.is_dir()) return kPathNotFound;
       return kOk;
     }
   }
@@ -64,22 +100,21 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
   std::string cur = root;
   out->parent = root;
   out->host = root;
-  out->exists = true;
-  out->st = st;
+  out->entry = out->exists = true;
+  out->entry_st = out->st = st;
   for (size_t i = 0; i < path->parts.size(); ++i) {
     bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return kPathNotFound;
     std::string candidate = JoinHost(cur, *host_name);
-    bool found = fs_.Stat(candidate, &st) == 0;
+    bool found = fs_.Lstat(candidate, &st) == 0;
     if (!found) {
       std::vector<std::string> names;
       if (fs_.ListDir(cur, &names) == 0) {
         std::sort(names.begin(), names.end());
         for (const auto& entry : names) {
           auto dos_name = Utf8ToCp437(entry);
-          if (dos_name && DosNamesEqual(*dos_name, path->parts[i]) &&
-              fs_.Stat(JoinHost(cur, entry), &st) == 0) {
+          if (dos_name && DosNamesEqual(*dos_name, path->parts[i]) && fs_.Lstat(JoinHost(cur, entry), &st) == 0) {
             candidate = JoinHost(cur, entry);
             found = true;
             break;
@@ -88,19 +123,19 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
       }
     }
     out->parent = cur;
-    out->host = candidate;
     if (!found) {
       if (!last) return kPathNotFound;
-      out->exists = false;
-      out->st = HostStat{};
+      out->host = candidate;
+      out->entry = out->exists = false;
+      out->entry_st = out->st = HostStat{};
       return kOk;
     }
-    if (!last && !st.is_dir) return kPathNotFound;
-    out->st = st;
+    Found(candidate, st, out);
+    if (!last && !(out->exists && out->st.is_dir())) return kPathNotFound;
     cur = candidate;
   }
   // "C:\LORD\" names a directory; as a file it is not there.
-  if (path->trailing_slash && !path->parts.empty() && !out->st.is_dir) return kPathNotFound;
+  if (path->trailing_slash && !path->parts.empty() && !out->st.is_dir()) return kPathNotFound;
   return kOk;
 }
 
@@ -108,7 +143,7 @@ DosError DosFiles::GetAttributes(std::string_view name, DosFileInfo* info) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != kOk) return err;
   if (!r.exists) return kFileNotFound;
-  info->is_dir = r.st.is_dir;
+  info->is_dir = r.st.is_dir();
   info->read_only = !r.st.owner_writable;
   info->size = r.st.size;
   return kOk;
@@ -124,18 +159,14 @@ DosError DosFiles::Open(std::string_view name, DosOpen mode, int* handle) {
     case DosOpen::kRead:
     case DosOpen::kReadWrite:
       if (!r.exists) return kFileNotFound;
-      if (r.st.is_dir) return kAccessDenied;
+      if (!r.st.is_regular()) return kAccessDenied;
       if (mode == DosOpen::kReadWrite) {
         if (!r.st.owner_writable) return kAccessDenied;
         how = HostOpen::kReadWrite;
       }
       break;
-    case DosOpen::kCreate:
-      if (r.exists && (r.st.is_dir || !r.st.owner_writable)) return kAccessDenied;
-      how = HostOpen::kCreate;
-      break;
     case DosOpen::kCreateNew:
-      if (r.exists) return r.st.is_dir ? kAccessDenied : kFileExists;
+      if (r.entry) return kFileExists;
       how = HostOpen::kCreateExclusive;
       break;
   }
@@ -175,31 +206,65 @@ DosError DosFiles::Close(int handle) {
 DosError DosFiles::Delete(std::string_view name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != kOk) return err;
-  if (!r.exists) return kFileNotFound;
-  if (r.st.is_dir || !r.st.owner_writable) return kAccessDenied;
+  if (!r.entry) return kFileNotFound;
+  const HostStat& e = r.entry_st;
+  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return kAccessDenied;
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
+// The new directory's entry is pushed to the disk at once: files written
+// into it later must not be lost with it at a power failure.
 DosError DosFiles::MakeDir(std::string_view name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != kOk) return err;
-  if (r.exists) return kAccessDenied;
-  return DosErrorFromErrno(fs_.Mkdir(r.host), IoKind::kOther);
+  if (r.entry) return kAccessDenied;
+  if (int err = fs_.Mkdir(r.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
+}
+
+DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
+  Resolved r;
+  if (DosError err = Resolve(target, &r); err != kOk) return err;
+  const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
+  const std::string stem = StemOf(base);
+  const int64_t self = fs_.ProcessId();
+
+  // Siblings of runs that have ended (killed, or stopped by a failure) are
+  // cleared; one of a run still going is its own business. An entry at
+  // this process's own name was left by an earlier run under the same
+  // number, or planted there: it is removed, never opened.
+  std::vector<std::string> names;
+  if (fs_.ListDir(r.parent, &names) == 0) {
+    for (const auto& name : names) {
+      const int64_t owner = SiblingOwner(name, stem);
+      if (owner < 0 || (owner != self && fs_.ProcessAlive(owner))) continue;
+      (void)fs_.Unlink(JoinHost(r.parent, name));  // what cannot go stays; the create below tells
+    }
+  }
+  const std::string host = JoinHost(r.parent, stem + std::string(kSiblingMark) + std::to_string(self));
+  int handle = -1;
+  if (int err = fs_.Open(host, HostOpen::kCreateExclusive, &handle); err != 0) {
+    return err == EEXIST ? kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
+  }
+  out->handle = handle;
+  out->host = host;
+  return kOk;
 }
 
 // rename(2) over the old file: there is no moment at which the name holds
-// nothing, unlike a delete followed by a rename.
-DosError DosFiles::Replace(std::string_view from, std::string_view to) {
-  Resolved src, dst;
-  if (DosError err = Resolve(from, &src); err != kOk) return err;
-  if (!src.exists) return kFileNotFound;
-  if (src.st.is_dir) return kAccessDenied;
-  if (DosError err = Resolve(to, &dst); err != kOk) return err;
-  if (dst.exists && (dst.st.is_dir || !dst.st.owner_writable)) return kAccessDenied;
-  if (int err = fs_.Rename(src.host, dst.host); err != 0) {
-    return DosErrorFromErrno(err, IoKind::kOther);
-  }
+// nothing, unlike a delete followed by a rename. A link at the target's
+// name is replaced itself; what it pointed to is left alone.
+DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, std::string_view target) {
+  Resolved dst;
+  if (DosError err = Resolve(target, &dst); err != kOk) return err;
+  if (dst.entry && dst.entry_st.is_dir()) return kAccessDenied;
+  if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return kAccessDenied;
+  if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   return DosErrorFromErrno(fs_.SyncDir(dst.parent), IoKind::kWrite);
+}
+
+DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {
+  return DosErrorFromErrno(fs_.Unlink(sibling.host), IoKind::kOther);
 }
 
 DosError DosFiles::HostPath(std::string_view name, std::string* host) {

@@ -13,6 +13,10 @@
 
 namespace platform {
 
+/// The longest name, drive and directories included, that DOS takes for a
+/// file or directory; a longer one fails with "path not found".
+inline constexpr size_t kDosNameMax = 79;
+
 /// Which host directory stands for each drive letter.
 class DriveMap {
  public:

@@ -11,46 +11,69 @@
 
 namespace platform {
 
+enum class HostKind {
+  kRegular,
+  kDirectory,
+  kLink,   // a symbolic link, seen only by Lstat
+  kOther,  // a named pipe, a socket, a device
+};
+
 struct HostStat {
-  bool is_dir = false;
+  HostKind kind = HostKind::kRegular;
   bool owner_writable = true;  // the owner's write bit, whoever runs us
   uint64_t size = 0;
+
+  bool is_dir() const { return kind == HostKind::kDirectory; }
+  bool is_regular() const { return kind == HostKind::kRegular; }
 };
 
 enum class HostOpen {
   kRead,             // existing file, read only
   kReadWrite,        // existing file, read and write
-  kCreate,           // create or truncate, read and write
-  kCreateExclusive,  // create a new file; EEXIST when the name is taken
+  kCreateExclusive,  // a new file; EEXIST when any entry (a link too) has the name
 };
 
 class HostFs {
  public:
   virtual ~HostFs() = default;
 
-  /// Attributes of the entry at `path` (symbolic links followed).
+  /// Attributes of the entry at `path`, symbolic links followed.
   virtual int Stat(const std::string& path, HostStat* st) = 0;
+  /// Attributes of the entry at `path` itself: a link is a kLink.
+  virtual int Lstat(const std::string& path, HostStat* st) = 0;
   /// The names in a directory, without "." and "..", in no set order.
   virtual int ListDir(const std::string& path, std::vector<std::string>* names) = 0;
 
-  /// Opens a file; `*fd` is the handle for the calls below.
+  /// Opens a regular file; `*fd` is the handle for the calls below. The
+  /// open never waits: anything but a regular file (a pipe, a device, a
+  /// directory) is refused with EACCES, without reading from it.
   virtual int Open(const std::string& path, HostOpen mode, int* fd) = 0;
   /// Reads up to `n` bytes; `*got` below `n` only at the end of the file.
   virtual int Read(int fd, void* buf, size_t n, size_t* got) = 0;
   /// Writes `n` bytes; on failure `*put` tells how many reached the file.
   virtual int Write(int fd, const void* buf, size_t n, size_t* put) = 0;
+  /// Moves the position of the next read or write to `pos`.
   virtual int Seek(int fd, uint64_t pos) = 0;
+  /// The file's size now.
   virtual int Size(int fd, uint64_t* size) = 0;
   /// Pushes the file's data to the disk.
   virtual int Sync(int fd) = 0;
+  /// Gives the handle back; it is gone afterwards even when this fails.
   virtual int Close(int fd) = 0;
 
+  /// Removes the entry at `path` (a link itself, never what it points to).
   virtual int Unlink(const std::string& path) = 0;
+  /// Creates one directory level.
   virtual int Mkdir(const std::string& path) = 0;
   /// Renames `from` to `to`, replacing `to` in one step when it exists.
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   /// Pushes a directory's entries to the disk (after a rename or create).
   virtual int SyncDir(const std::string& path) = 0;
+
+  /// A number that tells this process from every other one running now.
+  virtual int64_t ProcessId() = 0;
+  /// True when the process of that number may still be running.
+  virtual bool ProcessAlive(int64_t id) = 0;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +11,35 @@
 
 namespace platform {
 
+namespace {
+
+void Fill(const struct stat& s, HostStat* st) {
+  if (S_ISREG(s.st_mode)) {
+    st->kind = HostKind::kRegular;
+  } else if (S_ISDIR(s.st_mode)) {
+    st->kind = HostKind::kDirectory;
+  } else if (S_ISLNK(s.st_mode)) {
+    st->kind = HostKind::kLink;
+  } else {
+    st->kind = HostKind::kOther;
+  }
+  st->owner_writable = (s.st_mode & S_IWUSR) != 0;
+  st->size = static_cast<uint64_t>(s.st_size);
+}
+
+}  // namespace
+
 int PosixHostFs::Stat(const std::string& path, HostStat* st) {
   struct stat s;
   if (::stat(path.c_str(), &s) != 0) return errno;
-  st->is_dir = S_ISDIR(s.st_mode);
-  st->owner_writable = (s.st_mode & S_IWUSR) != 0;
-  st->size = static_cast<uint64_t>(s.st_size);
+  Fill(s, st);
+  return 0;
+}
+
+int PosixHostFs::Lstat(const std::string& path, HostStat* st) {
+  struct stat s;
+  if (::lstat(path.c_str(), &s) != 0) return errno;
+  Fill(s, st);
   return 0;
 }
 
@@ -33,16 +57,31 @@ int PosixHostFs::ListDir(const std::string& path, std::vector<std::string>* name
   return err;
 }
 
+// O_NONBLOCK keeps the open itself from waiting (a pipe without a writer,
+// a serial line); what was opened is then checked to be a regular file
+// before a single byte is read, and the flag is taken off again.
 int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode) {
     case HostOpen::kRead: flags |= O_RDONLY; break;
     case HostOpen::kReadWrite: flags |= O_RDWR; break;
-    case HostOpen::kCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case HostOpen::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case HostOpen::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
   int f = ::open(path.c_str(), flags, 0666);
   if (f < 0) return errno;
+  struct stat s;
+  int err = 0;
+  if (::fstat(f, &s) != 0) {
+    err = errno;
+  } else if (!S_ISREG(s.st_mode)) {
+    err = EACCES;
+  } else if (::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK) != 0) {
+    err = errno;
+  }
+  if (err != 0) {
+    ::close(f);
+    return err;
+  }
   *fd = f;
   return 0;
 }
@@ -115,6 +154,13 @@ int PosixHostFs::SyncDir(const std::string& path) {
   ::close(fd);
   // Some file systems cannot sync a directory; the rename stands all the same.
   return err == EINVAL ? 0 : err;
+}
+
+int64_t PosixHostFs::ProcessId() { return ::getpid(); }
+
+bool PosixHostFs::ProcessAlive(int64_t id) {
+  if (id <= 0 || id > INT32_MAX) return false;
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 }  // namespace platform

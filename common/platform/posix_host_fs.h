@@ -8,6 +8,7 @@ namespace platform {
 class PosixHostFs final : public HostFs {
  public:
   int Stat(const std::string& path, HostStat* st) override;
+  int Lstat(const std::string& path, HostStat* st) override;
   int ListDir(const std::string& path, std::vector<std::string>* names) override;
   int Open(const std::string& path, HostOpen mode, int* fd) override;
   int Read(int fd, void* buf, size_t n, size_t* got) override;
@@ -20,6 +21,8 @@ class PosixHostFs final : public HostFs {
   int Mkdir(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDir(const std::string& path) override;
+  int64_t ProcessId() override;
+  bool ProcessAlive(int64_t id) override;
 };
 
 }  // namespace platform

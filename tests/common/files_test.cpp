@@ -45,11 +45,26 @@ TEST_F(FilesTest, ExistenceTests) {
   }
 }
 
-TEST_F(FilesTest, DirExistsLooksAtTheFirst79Characters) {
+// A name is never cut: one longer than DOS takes names nothing, not the
+// name its first 79 characters would make.
+TEST_F(FilesTest, NamesLongerThan79CharactersAreNeverCut) {
   const std::string deep = "C:\\" + std::string(70, 'D');  // 73 characters
   m.tree.MakeDir(std::string(70, 'D') + "/subdi");
-  EXPECT_TRUE(DirExists(dos(), deep + "\\subdirectory"));  // judged as "...\subdi"
-  EXPECT_FALSE(DirExists(dos(), deep + "\\sub"));
+  m.tree.Put(std::string(70, 'D') + "/abcde", "x");
+  m.tree.Put(std::string(70, 'D') + "/abcdef", "x");
+  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi"));           // 79 characters
+  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi\\"));         // the same directory
+  EXPECT_FALSE(DirExists(dos(), deep + "\\subdirectory"));   // not "...\subdi"
+  EXPECT_TRUE(FileExists(dos(), deep + "\\abcde"));          // 79
+  EXPECT_FALSE(FileExists(dos(), deep + "\\abcdef"));        // 80: too long for DOS
+  auto end = m.Run([&](Dos& d) { AcquireLock(d, deep + "\\abcdef"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 3);
+  EXPECT_FALSE(m.tree.Exists(std::string(70, 'D') + "/abcdeX"));
+  end = m.Run([&](Dos& d) { DeleteIfExists(d, deep + "\\abcdef"); });
+  EXPECT_FALSE(end);
+  EXPECT_TRUE(m.tree.Exists(std::string(70, 'D') + "/abcde"));
+  EXPECT_TRUE(m.tree.Exists(std::string(70, 'D') + "/abcdef"));
 }
 
 TEST_F(FilesTest, DeleteIfExists) {
@@ -142,8 +157,6 @@ TEST(TextTest, NumbersUpperCaseAndJoins) {
   EXPECT_EQ(JoinPath("C:\\LORD", "Lognow.txt"), "C:\\LORD\\Lognow.txt");
   EXPECT_EQ(JoinPath("C:\\LORD\\", "Lognow.txt"), "C:\\LORD\\Lognow.txt");
   EXPECT_EQ(JoinPath("C:", "Lognow.txt"), "C:\\Lognow.txt");
-  EXPECT_EQ(SiblingTemp("C:\\LORD\\3rdparty.dat"), "C:\\LORD\\3rdparty.$$$");
-  EXPECT_EQ(SiblingTemp("C:\\A.B\\NAME"), "C:\\A.B\\NAME.$$$");
 }
 
 TEST(FrameTest, DrawFrameCoversRows1To24) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/record_file.h"
+#include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "machine.h"
 
@@ -49,42 +50,43 @@ TEST(TextFileTest, ReadingLines) {
   }
 }
 
-TEST(TextFileTest, WritingLinesAndWrongModes) {
+TEST(TextFileTest, AMissingFileOrOneThatIsNoFileIsARuntimeError) {
   Machine m;
-  kit::TextFile f(*m.dos, "C:\\out.txt");
-  f.Rewrite();
-  f.WriteLn("one");
-  f.Write("two");
-  f.WriteLn("");
-  f.WriteLn(std::string(200, 'x'));
-  f.Close();
-  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(200, 'x') + "\r\n");
-
-  auto end = m.Run([](Dos& d) {
-    kit::TextFile in(d, "C:\\out.txt");
-    in.Reset();
-    in.WriteLn("no");
-  });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 105);
-  end = m.Run([](Dos& d) {
-    kit::TextFile in(d, "C:\\none.txt");
-    in.Reset();
-  });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 2);
+  m.tree.MakeDir("dir.txt");
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {{"C:\\none.txt", 2}, {"C:\\NONE\\x.txt", 3}, {"C:\\dir.txt", 5}};
+  for (const auto& c : cases) {
+    auto end = m.Run([&](Dos& d) {
+      kit::TextFile in(d, c.name);
+      in.Reset();
+    });
+    ASSERT_TRUE(end) << c.name;
+    EXPECT_EQ(end->code, c.code) << c.name;
+  }
 }
 
-// Text waiting in the buffer of a program that ends is lost: the file holds
-// only the whole blocks written so far.
-TEST(TextFileTest, BufferedTextIsLostWhenTheProgramEnds) {
+// What a rewrite writes: lines with CR LF, records as they are, and
+// nothing at all when the build declines.
+TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
   Machine m;
-  {
-    kit::TextFile f(*m.dos, "C:\\out.txt");
-    f.Rewrite();
-    f.Write(std::string(200, 'a'));
-  }
-  EXPECT_EQ(m.tree.Get("out.txt"), std::string(128, 'a'));
+  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
+    out.WriteLn("one");
+    out.Write("two");
+    out.WriteLn("");
+    out.WriteLn(std::string(70000, 'x'));  // more than one block
+    out.Write("wxyz");
+    return true;
+  });
+  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
+
+  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
+    out.WriteLn("never");
+    return false;
+  });
+  EXPECT_EQ(m.tree.Get("out.txt").substr(0, 5), "one\r\n");
+  EXPECT_EQ(m.tree.Files().size(), 1u);  // no new file left beside it
 }
 
 TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
@@ -103,14 +105,6 @@ TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
   EXPECT_EQ(std::string(rec, 4), "ij..");  // the bytes that were there arrive
   EXPECT_TRUE(f.Eof());
   f.Close();
-
-  kit::RecordFile w(*m.dos, "C:\\W.DAT", 4);
-  w.Rewrite();
-  EXPECT_TRUE(w.Eof());
-  w.Write("wxyz");
-  w.Write("1234");
-  w.Close();
-  EXPECT_EQ(m.tree.Get("W.DAT"), "wxyz1234");
 
   m.tree.SetReadOnly("r.dat", true);
   auto end = m.Run([](Dos& d) {

@@ -77,9 +77,12 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   m.tree.SetReadOnly("LORD/3rdparty.dat", true);
   int h = -1;
   EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), kAccessDenied);
-  EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kCreate, &h), kAccessDenied);
   EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), kAccessDenied);
-  EXPECT_EQ(files().Replace("C:\\LORD\\Lognow.txt", "C:\\LORD\\3rdparty.dat"), kAccessDenied);
+  SiblingFile sibling;
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", &sibling), kOk);
+  ASSERT_EQ(files().Close(sibling.handle), kOk);
+  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat"), kAccessDenied);
+  EXPECT_EQ(files().RemoveSibling(sibling), kOk);
   ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), kOk);
   EXPECT_EQ(files().Close(h), kOk);
   DosFileInfo info;
@@ -91,7 +94,7 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
 TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   int h = -1;
   EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kRead, &h), kAccessDenied);
-  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kCreate, &h), kAccessDenied);
+  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kCreateNew, &h), kFileExists);
   EXPECT_EQ(files().Delete("C:\\LORD"), kAccessDenied);
   EXPECT_EQ(files().Delete("C:\\LORD\\NONE.DAT"), kFileNotFound);
   EXPECT_EQ(files().MakeDir("C:\\lord"), kAccessDenied);
@@ -105,9 +108,14 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(files().Open("c:\\lord\\new.dat", DosOpen::kCreateNew, &h), kFileExists);
   EXPECT_EQ(m.tree.Get("LORD/NEW.DAT"), "abc");
 
-  ASSERT_EQ(files().Replace("C:\\LORD\\NEW.DAT", "C:\\LORD\\LOGNOW.TXT"), kOk);
+  SiblingFile sibling;
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", &sibling), kOk);
+  EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.$$$" + std::to_string(m.fs.ProcessId())));
+  ASSERT_EQ(files().Write(sibling.handle, "abc", 3), kOk);
+  ASSERT_EQ(files().Close(sibling.handle), kOk);
+  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), kOk);
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
-  EXPECT_FALSE(m.tree.Exists("LORD/NEW.DAT"));
+  EXPECT_EQ(m.tree.Files().size(), 7u);            // and the sibling is gone
 }
 
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
@@ -128,7 +136,7 @@ TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
 TEST_F(DosFilesTest, InjectedFaultsArriveAsDosErrors) {
   using Fault = testing_support::FaultyHostFs::Fault;
   int h = -1;
-  ASSERT_EQ(files().Open("C:\\LORD\\OUT.DAT", DosOpen::kCreate, &h), kOk);
+  ASSERT_EQ(files().Open("C:\\LORD\\OUT.DAT", DosOpen::kCreateNew, &h), kOk);
   m.fs.FailAt(1, Fault::kShortWrite);
   EXPECT_EQ(files().Write(h, "abcdef", 6), kDiskWriteError);
   m.fs.FailAt(1, Fault::kErrno, EIO);

@@ -1,10 +1,17 @@
 #include "machine.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -44,7 +51,147 @@ int ScriptedTerminal::ReadKey(int timeout_ms) {
   return key;
 }
 
+namespace {
+
+// The process numbers of the machines that exist now; above every real
+// process number (at most 2^22 on Linux).
+std::mutex g_ids_mutex;
+std::set<int64_t> g_live_ids;
+std::atomic<int64_t> g_next_id{(int64_t{1} << 22) + 1};
+
+}  // namespace
+
+// What of a tree is on the disk. Files and directories are known by an
+// identity of their own, tied to the host's inode while they live (an
+// inode number is reused once its file is gone).
+struct FaultyHostFs::Durable {
+  struct Node {
+    bool dir = false;
+    std::string data;  // a file's data as of its last flush
+    mode_t mode = 0644;
+  };
+
+  std::string root;
+  int root_id = 0;
+  int next_id = 1;
+  std::map<ino_t, int> live;                            // inode -> identity
+  std::map<int, Node> nodes;                            // identity -> what is on the disk
+  std::map<int, std::map<std::string, int>> entries;    // directory -> its entries on the disk
+
+  bool Inside(const std::string& path) const {
+    return path == root || path.compare(0, root.size() + 1, root + "/") == 0;
+  }
+  int IdOf(const struct stat& st) {
+    auto [it, made] = live.try_emplace(st.st_ino, next_id);
+    if (made) {
+      ++next_id;
+      nodes[it->second] = Node{S_ISDIR(st.st_mode), "", st.st_mode & 07777};
+    }
+    return it->second;
+  }
+  static std::string ReadAll(int fd) {
+    std::string out;
+    char buf[65536];
+    off_t pos = 0;
+    for (;;) {
+      ssize_t n = ::pread(fd, buf, sizeof buf, pos);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+      pos += n;
+    }
+    return out;
+  }
+  // Takes the directory at `path` (and, when `deep`, all below it) as it
+  // stands now for what is on the disk.
+  void SyncDir(const std::string& path, bool deep) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    const int id = IdOf(st);
+    auto& dir = entries[id];
+    dir.clear();
+    for (const auto& e : fs::directory_iterator(path)) {
+      const std::string child = e.path().string();
+      struct stat cs;
+      if (::lstat(child.c_str(), &cs) != 0 || !(S_ISDIR(cs.st_mode) || S_ISREG(cs.st_mode))) continue;
+      const int cid = IdOf(cs);
+      dir[e.path().filename().string()] = cid;
+      if (deep && S_ISDIR(cs.st_mode)) SyncDir(child, true);
+      if (deep && S_ISREG(cs.st_mode)) {
+        int fd = ::open(child.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+          nodes[cid].data = ReadAll(fd);
+          ::close(fd);
+        }
+      }
+    }
+  }
+  // The inode that goes away for good when the name `path` does (its last
+  // name), or 0.
+  ino_t Doomed(const std::string& path) const {
+    struct stat st;
+    if (!Inside(path) || ::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || st.st_nlink > 1) return 0;
+    return st.st_ino;
+  }
+  void Build(const std::string& path, int dir_id) {
+    for (const auto& [name, id] : entries[dir_id]) {
+      const std::string child = path + "/" + name;
+      const Node& node = nodes[id];
+      if (node.dir) {
+        fs::create_directory(child);
+        Build(child, id);
+        ::chmod(child.c_str(), node.mode);
+      } else {
+        std::ofstream(child, std::ios::binary) << node.data;
+        ::chmod(child.c_str(), node.mode);
+      }
+    }
+  }
+};
+
+FaultyHostFs::FaultyHostFs() : id_(g_next_id++) {
+  std::lock_guard<std::mutex> lock(g_ids_mutex);
+  g_live_ids.insert(id_);
+}
+
+FaultyHostFs::~FaultyHostFs() {
+  std::lock_guard<std::mutex> lock(g_ids_mutex);
+  g_live_ids.erase(id_);
+}
+
+bool FaultyHostFs::ProcessAlive(int64_t id) {
+  {
+    std::lock_guard<std::mutex> lock(g_ids_mutex);
+    if (g_live_ids.contains(id)) return true;
+  }
+  return real_.ProcessAlive(id);
+}
+
+void FaultyHostFs::TrackDurability(const std::string& root) {
+  durable_ = std::make_unique<Durable>();
+  durable_->root = root;
+  struct stat st;
+  ::lstat(root.c_str(), &st);
+  durable_->root_id = durable_->IdOf(st);
+  durable_->SyncDir(root, true);
+}
+
+void FaultyHostFs::PowerLoss() {
+  const std::string root = durable_->root;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); ++it) {
+    fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+  for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path(), ec);
+  durable_->Build(root, durable_->root_id);
+  TrackDurability(root);
+}
+
+void FaultyHostFs::Call() {
+  if (++calls_ > kMaxCalls) throw Hung("the program calls the file system on and on");
+}
+
 int FaultyHostFs::Tick(const char* op, const std::string& path) {
+  Call();
   if (on_op) on_op(op, path);
   ++count_;
   if (fault_ == Fault::kNone || count_ != fail_at_) return 0;
@@ -53,6 +200,31 @@ int FaultyHostFs::Tick(const char* op, const std::string& path) {
     throw SimulatedCrash{};
   }
   return fault_ == Fault::kShortWrite ? -1 : errno_;
+}
+
+int FaultyHostFs::Stat(const std::string& p, platform::HostStat* st) {
+  Call();
+  return real_.Stat(p, st);
+}
+
+int FaultyHostFs::Lstat(const std::string& p, platform::HostStat* st) {
+  Call();
+  return real_.Lstat(p, st);
+}
+
+int FaultyHostFs::ListDir(const std::string& p, std::vector<std::string>* n) {
+  Call();
+  return real_.ListDir(p, n);
+}
+
+int FaultyHostFs::Seek(int fd, uint64_t pos) {
+  Call();
+  return real_.Seek(fd, pos);
+}
+
+int FaultyHostFs::Size(int fd, uint64_t* size) {
+  Call();
+  return real_.Size(fd, size);
 }
 
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
@@ -84,7 +256,12 @@ int FaultyHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
 
 int FaultyHostFs::Sync(int fd) {
   if (int err = Tick("sync"); err != 0) return err > 0 ? err : EIO;
-  return real_.Sync(fd);
+  int err = real_.Sync(fd);
+  struct stat st;
+  if (err == 0 && durable_ && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    durable_->nodes[durable_->IdOf(st)].data = Durable::ReadAll(fd);
+  }
+  return err;
 }
 
 int FaultyHostFs::Close(int fd) {
@@ -97,7 +274,10 @@ int FaultyHostFs::Close(int fd) {
 
 int FaultyHostFs::Unlink(const std::string& p) {
   if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
-  return real_.Unlink(p);
+  const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
+  int err = real_.Unlink(p);
+  if (err == 0 && doomed != 0) durable_->live.erase(doomed);
+  return err;
 }
 
 int FaultyHostFs::Mkdir(const std::string& p) {
@@ -107,12 +287,17 @@ int FaultyHostFs::Mkdir(const std::string& p) {
 
 int FaultyHostFs::Rename(const std::string& a, const std::string& b) {
   if (int err = Tick("rename", b); err != 0) return err > 0 ? err : EIO;
-  return real_.Rename(a, b);
+  const ino_t doomed = durable_ ? durable_->Doomed(b) : 0;
+  int err = real_.Rename(a, b);
+  if (err == 0 && doomed != 0) durable_->live.erase(doomed);
+  return err;
 }
 
 int FaultyHostFs::SyncDir(const std::string& p) {
   if (int err = Tick("syncdir", p); err != 0) return err > 0 ? err : EIO;
-  return real_.SyncDir(p);
+  int err = real_.SyncDir(p);
+  if (err == 0 && durable_ && durable_->Inside(p)) durable_->SyncDir(p, false);
+  return err;
 }
 
 TempTree::TempTree() {
@@ -166,7 +351,14 @@ std::vector<std::pair<std::string, std::string>> TempTree::Files() const {
   return out;
 }
 
-Machine::Machine(const std::string& program_dir_rel, const std::string& cwd_rel) {
+Machine::Machine(const std::string& program_dir_rel, const std::string& cwd_rel)
+    : Machine(std::make_shared<TempTree>(), program_dir_rel, cwd_rel) {}
+
+Machine::Machine(Machine& other, const std::string& program_dir_rel)
+    : Machine(other.tree_owner, program_dir_rel, "") {}
+
+Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_dir_rel, const std::string& cwd_rel)
+    : tree_owner(std::move(shared)), tree(*tree_owner) {
   tree.MakeDir(program_dir_rel);
   platform::DriveMap drives;
   drives.Set('C', tree.root());

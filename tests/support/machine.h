@@ -32,6 +32,12 @@ struct ScriptExhausted : std::runtime_error {
 /// there, as if it were killed.
 struct SimulatedCrash {};
 
+/// Thrown when a program goes on far longer than any run of the kit takes
+/// (file calls or sleeps beyond a bound): it hangs.
+struct Hung : std::runtime_error {
+  explicit Hung(const std::string& what) : std::runtime_error(what) {}
+};
+
 class ScriptedTerminal final : public platform::Terminal {
  public:
   static constexpr int kBreak = 1000;  // Ctrl-C at this point of the script
@@ -72,13 +78,18 @@ class ScriptedTerminal final : public platform::Terminal {
 
 class FakeClock final : public platform::Clock {
  public:
+  static constexpr int kMaxSleeps = 20000;  // ten minutes of lock polls: a hang
+
   uint64_t Ticks() override { return start_ + slept_ms_ * 1193182 / 65536000; }
   void Sleep(int ms) override {
     slept_ms_ += static_cast<uint64_t>(ms);
-    ++sleeps_;
+    if (++sleeps_ > kMaxSleeps) throw Hung("the program sleeps on and on");
+    if (on_sleep) on_sleep();
   }
   int sleeps() const { return sleeps_; }
   uint64_t slept_ms() const { return slept_ms_; }
+  /// Called after each sleep.
+  std::function<void()> on_sleep;
 
  private:
   uint64_t start_ = 0x1800B0 - 20;  // a little before midnight of the BIOS count
@@ -88,10 +99,18 @@ class FakeClock final : public platform::Clock {
 
 /// The real host file system with one chosen operation made to fail. The
 /// operations counted are those that open, move data, change something or
-/// close; queries (stat, listing, seek, size) are not.
+/// close; queries (stat, listing, seek, size) are not. It can also keep,
+/// in the manner of a power-failure file system, what of a tree is on the
+/// disk: the data of a file as it stood at its last flush, and the entries
+/// of a directory (names created, renamed, removed) as they stood at its
+/// last flush; a simulated power failure then leaves just that.
 class FaultyHostFs final : public platform::HostFs {
  public:
   enum class Fault { kNone, kErrno, kShortWrite, kCrash };
+  static constexpr long kMaxCalls = 5000000;  // far beyond any run: a hang
+
+  FaultyHostFs();
+  ~FaultyHostFs() override;
 
   /// Makes the `k`-th counted operation from now fail (1 is the next one).
   void FailAt(int k, Fault fault, int err = 0) {
@@ -106,13 +125,26 @@ class FaultyHostFs final : public platform::HostFs {
   /// The number of counted operations so far.
   int count() const { return count_; }
 
-  int Stat(const std::string& p, platform::HostStat* st) override { return real_.Stat(p, st); }
-  int ListDir(const std::string& p, std::vector<std::string>* n) override { return real_.ListDir(p, n); }
+  /// Starts keeping what of the tree at `root` is on the disk: all of it,
+  /// as it stands now.
+  void TrackDurability(const std::string& root);
+  /// The power fails: the tree becomes what was on the disk, and keeping
+  /// starts again from there.
+  void PowerLoss();
+
+  /// This program's process number, unique among the machines of a test
+  /// and no real process's.
+  int64_t ProcessId() override { return id_; }
+  bool ProcessAlive(int64_t id) override;
+
+  int Stat(const std::string& p, platform::HostStat* st) override;
+  int Lstat(const std::string& p, platform::HostStat* st) override;
+  int ListDir(const std::string& p, std::vector<std::string>* n) override;
   int Open(const std::string& p, platform::HostOpen m, int* fd) override;
   int Read(int fd, void* buf, size_t n, size_t* got) override;
   int Write(int fd, const void* buf, size_t n, size_t* put) override;
-  int Seek(int fd, uint64_t pos) override { return real_.Seek(fd, pos); }
-  int Size(int fd, uint64_t* size) override { return real_.Size(fd, size); }
+  int Seek(int fd, uint64_t pos) override;
+  int Size(int fd, uint64_t* size) override;
   int Sync(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& p) override;
@@ -121,10 +153,17 @@ class FaultyHostFs final : public platform::HostFs {
   int SyncDir(const std::string& p) override;
 
  private:
+  struct Durable;
+
   // Counts one operation; the errno to fail it with, or 0 to run it.
   int Tick(const char* op, const std::string& path = {});
+  // Counts any call at all, against the hang bound.
+  void Call();
 
   platform::PosixHostFs real_;
+  int64_t id_;
+  std::unique_ptr<Durable> durable_;
+  long calls_ = 0;
   int count_ = 0;
   int fail_at_ = 0;
   Fault fault_ = Fault::kNone;
@@ -156,6 +195,9 @@ class TempTree {
 class Machine {
  public:
   explicit Machine(const std::string& program_dir_rel = "DOORS/KORV", const std::string& cwd_rel = "");
+  /// A second machine on the tree of `other`, as a second program that
+  /// runs at the same time on the same files.
+  explicit Machine(Machine& other, const std::string& program_dir_rel = "DOORS/KORV");
 
   /// Runs `program` and returns how it ended; nullopt when it returned.
   std::optional<ProgramEnded> Run(const std::function<void(platform::Dos&)>& program);
@@ -166,12 +208,16 @@ class Machine {
   std::string Text(int x, int y, size_t n) const { return Row(y).substr(x - 1, n); }
   const platform::Cell& At(int x, int y) const { return dos->con().screen().At(x, y); }
 
-  TempTree tree;
+  std::shared_ptr<TempTree> tree_owner;
+  TempTree& tree;
   FaultyHostFs fs;
   ScriptedTerminal term;
   FakeClock clock;
   std::unique_ptr<platform::DosFiles> files;
   std::unique_ptr<platform::Dos> dos;
+
+ private:
+  Machine(std::shared_ptr<TempTree> tree, const std::string& program_dir_rel, const std::string& cwd_rel);
 };
 
 /// Keys for scripts; the extended ones arrive as 0 and their scan code.
