@@ -11,6 +11,10 @@
 
 namespace kit {
 
+/// The longest name either program puts under its own directory; the
+/// program's directory must leave DOS room for it.
+inline constexpr std::string_view kLongestGameFile = "Korv255\\Korvane.Cfg";
+
 /// The title line of the entry, the same for every game.
 inline constexpr std::string_view kTitleLine = "`8The H`7ollo`%w of t`7he Ko`8rvane";
 

@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 void Console::CheckBreak() {
@@ -43,14 +45,21 @@ void Console::Flush() {
 }
 
 // Waits for a key from the terminal; a signal that ends the wait either is
-// Ctrl-Break or asks for the screen to be shown again (a resize).
+// Ctrl-Break or asks for the screen to be shown again (a resize). A
+// terminal that has gone away ends the program: no key is ever made up.
 int Console::NextKey(int timeout_ms) {
   for (;;) {
     Flush();
     int key = terminal_.ReadKey(timeout_ms);
-    if (key != Terminal::kInterrupted) return key;
-    CheckBreak();
-    dirty_ = true;
+    if (key >= 0) return key;
+    if (key == Terminal::kNoKey && timeout_ms >= 0) return key;
+    if (key == Terminal::kInterrupted) {
+      CheckBreak();
+      dirty_ = true;
+      continue;
+    }
+    if (on_hangup_) on_hangup_();
+    std::abort();  // a hang-up handler that returns is a fault of its own
   }
 }
 

@@ -20,6 +20,9 @@ class Console {
 
   /// Runs when Ctrl-Break is noticed; it ends the program.
   void set_break_handler(std::function<void()> handler) { on_break_ = std::move(handler); }
+  /// Runs when the terminal has gone away (end of input, an I/O error, a
+  /// remote session dropped); it ends the program.
+  void set_hangup_handler(std::function<void()> handler) { on_hangup_ = std::move(handler); }
 
   void Write(std::string_view text);
   void WriteLn(std::string_view text = {});
@@ -60,6 +63,7 @@ class Console {
   bool dirty_ = true;
   std::string last_line_;      // for Ctrl-D and Ctrl-F of the line reader
   std::function<void()> on_break_;
+  std::function<void()> on_hangup_;
 };
 
 }  // namespace platform

@@ -31,6 +31,7 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
     console_.WriteLn("^C");
     End(255, "");
   });
+  console_.set_hangup_handler([this] { End(kHangUpExitCode, ""); });
 }
 
 void Dos::End(int code, const std::string& text) {

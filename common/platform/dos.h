@@ -34,6 +34,10 @@ Place PlaceOf(const std::source_location& where, int step = 0);
 /// "Runtime error 002 at 0001:02A4." and CR LF.
 std::string RuntimeErrorLine(DosError err, Place place);
 
+/// The exit code of a program whose terminal went away: that of a program
+/// ended by SIGHUP, as a shell reports it.
+inline constexpr int kHangUpExitCode = 128 + 1;
+
 class Dos {
  public:
   /// `program_path` is the running program's full DOS path, as

@@ -44,7 +44,7 @@ void DriveMap::Set(char letter, const std::string& host_dir) {
   roots_[Upper(letter) - 'A'] = CleanHostDir(host_dir);
 }
 
-std::optional<std::string> DriveMap::DosDirOf(const std::string& host_dir) const {
+int DriveMap::DriveOf(const std::string& host_dir) const {
   int best = -1;
   size_t best_len = 0;
   for (int d = 0; d < 26; ++d) {
@@ -58,7 +58,13 @@ std::optional<std::string> DriveMap::DosDirOf(const std::string& host_dir) const
       best_len = root.size();
     }
   }
+  return best;
+}
+
+std::optional<std::string> DriveMap::DosDirOf(const std::string& host_dir) const {
+  const int best = DriveOf(host_dir);
   if (best < 0) return std::nullopt;
+  const size_t best_len = roots_[best].size();
   std::string rest = host_dir.substr(roots_[best] == "/" ? 0 : best_len);
   std::string dos = std::string(1, static_cast<char>('A' + best)) + ":\\";
   size_t pos = 0;
@@ -67,7 +73,8 @@ std::optional<std::string> DriveMap::DosDirOf(const std::string& host_dir) const
     if (next == std::string::npos) next = rest.size();
     if (next > pos) {
       auto part = Utf8ToCp437(rest.substr(pos, next - pos));
-      if (!part) return std::nullopt;
+      // A backslash in a host name would split it into two DOS names.
+      if (!part || part->find('\\') != std::string::npos) return std::nullopt;
       dos += *part;
       dos += '\\';
     }

@@ -31,12 +31,20 @@ class DriveMap {
   /// The host directory of drive `drive` (0 for A:), empty when unmapped.
   const std::string& Root(int drive) const { return roots_[drive]; }
 
+  /// True when some drive's host directory holds the absolute host
+  /// directory `host_dir`.
+  bool Holds(const std::string& host_dir) const { return DriveOf(host_dir) >= 0; }
+
   /// The DOS form ("C:\DOORS\KORV\") of an absolute host directory, under
   /// the drive whose host directory holds it most closely; nullopt when no
-  /// drive holds it or a name in it has no code page 437 form.
+  /// drive holds it or a name in it has no code page 437 form or holds a
+  /// backslash.
   std::optional<std::string> DosDirOf(const std::string& host_dir) const;
 
  private:
+  // The drive whose host directory holds `host_dir` most closely, or -1.
+  int DriveOf(const std::string& host_dir) const;
+
   std::array<std::string, 26> roots_;
 };
 

@@ -10,6 +10,7 @@ class Terminal {
  public:
   static constexpr int kNoKey = -1;        // the wait ended without a key
   static constexpr int kInterrupted = -2;  // a signal (Ctrl-C, a resize) ended the wait
+  static constexpr int kHungUp = -3;       // the terminal has gone away: no key will ever come
 
   virtual ~Terminal() = default;
 

@@ -339,7 +339,7 @@ int TtyTerminal::ReadKey(int timeout_ms) {
     int r = poll(&p, 1, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
-      return kNoKey;
+      return kHungUp;
     }
     if (r == 0) {
       if (decoder_.Waiting() && NowMs() - last_byte_ms_ >= kEscapeDelayMs) decoder_.Timeout();
@@ -350,11 +350,7 @@ int TtyTerminal::ReadKey(int timeout_ms) {
     unsigned char buf[64];
     ssize_t n = read(in_fd_, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      // The terminal has gone away: end as a hangup would.
-      raise(SIGHUP);
-      return kNoKey;
-    }
+    if (n <= 0) return kHungUp;  // end of input or an error: the terminal has gone away
     for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i]);
     last_byte_ms_ = NowMs();
     if (decoder_.HasKey()) return decoder_.PopKey();

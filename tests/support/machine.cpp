@@ -22,7 +22,7 @@ namespace testing_support {
 namespace fs = std::filesystem;
 
 void ScriptedTerminal::Push(int key) {
-  if (key != kBreak && (key & key::kExtended)) {
+  if (key != kBreak && key != kHangUp && (key & key::kExtended)) {
     keys_.push_back(0);
     keys_.push_back(key & 0xFF);
   } else {
@@ -47,6 +47,10 @@ int ScriptedTerminal::ReadKey(int timeout_ms) {
   if (key == kBreak) {
     break_ = true;
     return kInterrupted;
+  }
+  if (key == kHangUp) {
+    keys_.push_front(kHangUp);  // gone for good: every later wait ends the same way
+    return kHungUp;
   }
   return key;
 }

@@ -40,10 +40,11 @@ struct Hung : std::runtime_error {
 
 class ScriptedTerminal final : public platform::Terminal {
  public:
-  static constexpr int kBreak = 1000;  // Ctrl-C at this point of the script
+  static constexpr int kBreak = 1000;   // Ctrl-C at this point of the script
+  static constexpr int kHangUp = 1001;  // the terminal goes away here
 
   /// Adds a key to the script: a byte, an extended key (key::kUp...) as 0
-  /// and its scan code, or kBreak.
+  /// and its scan code, kBreak or kHangUp.
   void Push(int key);
   void Keys(std::initializer_list<int> keys) {
     for (int k : keys) Push(k);
@@ -235,6 +236,7 @@ inline constexpr int kDown = kExtended | 80;
 inline constexpr int kPgDn = kExtended | 81;
 inline constexpr int kF1 = kExtended | 59;
 inline constexpr int kBreak = ScriptedTerminal::kBreak;
+inline constexpr int kHangUp = ScriptedTerminal::kHangUp;
 }  // namespace key
 
 }  // namespace testing_support
