@@ -1,7 +1,9 @@
-// Whatever file operation fails or is cut short by a kill, LORD's files,
-// the configuration and the launcher hold their old or their new content,
-// and running the operation again completes it.
+// Whatever file operation fails or is cut short by a kill or a power
+// failure, LORD's files, the configuration and the launcher hold their old
+// or their new content, and running the operation again completes it. A
+// power failure after an operation has ended loses none of its work.
 #include <cerrno>
+#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -86,33 +88,63 @@ std::vector<Scenario> Scenarios() {
        },
        {}, {}},
       {"launcher", PrepareLord, {}, setup::WriteLauncher, {}, {}},
+      {"configuration of a game without a directory",
+       [](const TempTree& t) {
+         PrepareLord(t);
+         std::filesystem::remove_all(t.Path("DOORS/KORV/Korv1"));
+       },
+       {key::kEnter, key::kEnter, key::kEnter},
+       [](setup::Setup& s) {
+         bool done = false;
+         setup::SetupOptions(s, done);
+       },
+       {}, {}},
   };
 }
+
+// How a run is stopped at the chosen operation.
+struct Stop {
+  const char* what;
+  Fault fault;
+  bool power_loss;  // the machine loses its power there, after the kill
+};
+constexpr Stop kStops[] = {
+    {"killed", Fault::kCrash, false},
+    {"disk full", Fault::kErrno, false},
+    {"short write", Fault::kShortWrite, false},
+    {"power failure", Fault::kCrash, true},
+};
 
 TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
   for (const Scenario& sc : Scenarios()) {
     Machine ref;
     sc.prepare(ref.tree);
     const auto before = Snapshot(ref.tree);
+    ref.fs.TrackDurability(ref.tree.root());
     const int start = ref.fs.count();
     RunScenario(ref, sc);
     const int total = ref.fs.count() - start;
     const auto after = Snapshot(ref.tree);
     ASSERT_GT(total, 3) << sc.name;
+    // The operation has ended: what it wrote is on the disk.
+    ref.fs.PowerLoss();
+    EXPECT_EQ(Snapshot(ref.tree), after) << sc.name << ": a power failure after the end";
 
-    for (Fault fault : {Fault::kCrash, Fault::kErrno, Fault::kShortWrite}) {
+    for (const Stop& stop : kStops) {
       for (int k = 1; k <= total; ++k) {
-        const std::string where = std::string(sc.name) + " fault " + std::to_string(int(fault)) + " at " +
-                                  std::to_string(k) + "/" + std::to_string(total);
+        const std::string where =
+            std::string(sc.name) + ", " + stop.what + " at " + std::to_string(k) + "/" + std::to_string(total);
         Machine m;
         sc.prepare(m.tree);
-        m.fs.FailAt(k, fault, ENOSPC);
+        m.fs.TrackDurability(m.tree.root());
+        m.fs.FailAt(k, stop.fault, ENOSPC);
         try {
           RunScenario(m, sc);
         } catch (const SimulatedCrash&) {
         } catch (const ProgramEnded&) {
         }
         m.fs.Clear();
+        if (stop.power_loss) m.fs.PowerLoss();
         for (const auto& f : kWatched) {
           std::string now = m.tree.Get(f);
           EXPECT_TRUE(now == before.at(f) || now == after.at(f)) << where << ": " << f << " holds " << now;

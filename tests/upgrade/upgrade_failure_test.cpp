@@ -110,11 +110,19 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
     Machine m;
     BuildGames(m.tree);
     before = Snapshot(m.tree);
+    m.fs.TrackDurability(m.tree.root());
     auto end = RunUpgrade(m);
     ASSERT_TRUE(end);
     ASSERT_EQ(end->code, 0);
     operations = m.fs.count();
     after = Snapshot(m.tree);
+    // "All done!" means done: a power failure now loses nothing. (Lock
+    // files whose removal had not reached the disk may come back; the next
+    // program to take them breaks them as stale.)
+    m.fs.PowerLoss();
+    Tree now = Snapshot(m.tree);
+    std::erase_if(now, [](const auto& entry) { return entry.first.ends_with("X"); });
+    EXPECT_EQ(Differences(now, after), std::vector<std::string>{});
   }
   // The run itself did the whole job.
   EXPECT_EQ(after.at(kList), MainList(true, true) + "\r\n");
@@ -130,18 +138,22 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
     const char* what;
     Fault fault;
     int err;
+    bool power_loss;  // the machine loses its power there, after the kill
   } stops[] = {
-      {"killed", Fault::kCrash, 0},
-      {"disk full", Fault::kErrno, ENOSPC},
+      {"killed", Fault::kCrash, 0, false},
+      {"disk full", Fault::kErrno, ENOSPC, false},
+      {"power failure", Fault::kCrash, 0, true},
   };
   for (const auto& stop : stops) {
     for (int k = 1; k <= operations; ++k) {
       const std::string where = std::string(stop.what) + " at operation " + std::to_string(k);
       Machine m;
       BuildGames(m.tree);
+      m.fs.TrackDurability(m.tree.root());
       m.fs.FailAt(k, stop.fault, stop.err);
       if (stop.fault == Fault::kCrash) {
         EXPECT_THROW(RunUpgrade(m), SimulatedCrash) << where;
+        if (stop.power_loss) m.fs.PowerLoss();
       } else {
         auto end = RunUpgrade(m);
         ASSERT_TRUE(end) << where;
