@@ -1,8 +1,11 @@
 // The console: key reads, the line reader and Ctrl-Break.
 #include "platform/console.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include "kit/files.h"
 #include "machine.h"
 
 namespace {
@@ -75,6 +78,42 @@ TEST(ConsoleTest, CtrlBreakEndsTheProgramWithCaretC) {
   EXPECT_EQ(m.Text(1, 3, 3), "^C ");
   EXPECT_EQ(m.dos->con().WhereY(), 4);
   EXPECT_EQ(m.term.shown().RowText(3).substr(0, 2), "^C");
+}
+
+// A terminal that has gone away gives no key at all, never a made-up one
+// (the byte 255): a key wait, a key test and a wait for a key all end the
+// program as a hang-up does.
+TEST(ConsoleTest, ATerminalThatGoesAwayEndsTheProgram) {
+  const std::function<void(platform::Console&)> waits[] = {
+      [](platform::Console& con) { con.ReadKey(); },
+      [](platform::Console& con) { con.KeyPressed(); },
+      [](platform::Console& con) { con.WaitForKey(); },
+      [](platform::Console& con) { con.ReadLine(); },
+  };
+  for (const auto& wait : waits) {
+    Machine m;
+    m.term.Keys({'a', key::kHangUp});
+    auto end = m.Run([&](platform::Dos& dos) {
+      EXPECT_EQ(dos.con().ReadKey(), 'a');
+      for (;;) wait(dos.con());  // the upgrade question's loop: it must not spin
+    });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, platform::kHangUpExitCode);
+    EXPECT_EQ(end->text, "");
+  }
+}
+
+// A lock wait sleeps, so Ctrl-C is noticed while it waits.
+TEST(ConsoleTest, CtrlBreakEndsALockWait) {
+  Machine m;
+  m.tree.Put("LORD/3rdparty.daX", "");
+  m.clock.on_sleep = [&] {
+    if (m.clock.sleeps() == 10) m.term.PressBreak();
+  };
+  auto end = m.Run([](platform::Dos& dos) { kit::AcquireLock(dos, "C:\\LORD\\3rdparty.dat"); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 255);
+  EXPECT_EQ(m.clock.sleeps(), 10);
 }
 
 }  // namespace

@@ -348,7 +348,7 @@ std::vector<std::pair<std::string, std::string>> TempTree::Files() const {
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& e : fs::recursive_directory_iterator(root_)) {
     if (!e.is_regular_file()) continue;
-    std::string rel = fs::relative(e.path(), root_).string();
+    std::string rel = e.path().lexically_relative(root_).string();
     out.emplace_back(rel, Get(rel));
   }
   std::sort(out.begin(), out.end());

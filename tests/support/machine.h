@@ -51,6 +51,8 @@ class ScriptedTerminal final : public platform::Terminal {
   }
   /// Each character of `text` as a key.
   void Type(const std::string& text);
+  /// Ctrl-C pressed now, while the program is busy.
+  void PressBreak() { break_ = true; }
   size_t keys_left() const { return keys_.size(); }
 
   void Present(const platform::TextScreen& screen) override { shown_ = screen; }

@@ -1,0 +1,344 @@
+// What a careless or hostile neighbour plants at the names the kit uses: a
+// symbolic link to a file outside the tree, a link that leads nowhere, a
+// hard link to an outside file, or a named pipe, at every temporary name,
+// every lock name and in place of every file the programs read or replace.
+// Whatever is planted, no outside file changes, nothing is created outside
+// the tree, every run ends (no wait without end) with success or a clear
+// runtime error, and what lands at LORD's and the kit's names is a regular
+// file with the content a clean run gives.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/records.h"
+#include "machine.h"
+#include "setup/addon_entry.h"
+#include "setup/config.h"
+#include "setup/game_dir.h"
+#include "setup/launcher.h"
+#include "setup/setup_options.h"
+#include "upgrade/upgrade_flow.h"
+
+namespace {
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+const std::string kGame = "DOORS/KORV/Korv1/";
+
+std::string Crlf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+std::string Record(const std::string& lord, size_t size) {
+  kit::ConfigRecord r;
+  r.SetLordPath(lord);
+  r.SetSysopName("SYSOP");
+  r.SetGszPath("C:\\GSZ.EXE");
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), size);
+}
+
+// Runs one of setup's operations on the state of game 1 with LORD in C:\LORD.
+void RunSetupOp(Machine& m, std::initializer_list<int> keys, const std::function<void(setup::Setup&)>& op) {
+  m.term.Keys(keys);
+  setup::Setup s(*m.dos);
+  setup::ComputeGameDir(s);
+  s.config.SetLordPath("C:\\LORD\\");
+  op(s);
+}
+
+struct Operation {
+  const char* name;
+  std::function<void(const TempTree&)> prepare;
+  std::function<void(Machine&)> run;
+  std::vector<std::string> temporaries;  // "{id}" stands for the program's process number
+  std::vector<std::string> locks;
+  std::vector<std::string> inputs;   // read, then replaced (or removed)
+  std::vector<std::string> targets;  // replaced without being read
+};
+
+void PrepareLord(const TempTree& t) {
+  t.Put("LORD/3rdparty.dat", Crlf({"Call C:\\OTHER\\GO.BAT", "`2Other"}));
+  t.Put("LORD/Lognow.txt", Crlf({"n1", "n2", "n3", "n4", "n5"}));
+  t.Put(kGame + "Korvane.Cfg", Record("C:\\LORD\\", kit::ConfigRecord::kSize));
+  t.Put("DOORS/KORV/Go-HOTK.Bat", "old batch\r\n");
+}
+
+std::vector<Operation> Operations() {
+  return {
+      {"install", PrepareLord,
+       [](Machine& m) { RunSetupOp(m, {'k'}, setup::InstallAddOn); },
+       {"LORD/3rdparty.$$${id}", "LORD/Lognow.$$${id}", "LORD/3rdparty.$$$"},
+       {"LORD/3rdparty.daX", kGame + "Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX"},
+       {"LORD/3rdparty.dat", "LORD/Lognow.txt"},
+       {}},
+      {"uninstall",
+       [](const TempTree& t) {
+         PrepareLord(t);
+         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
+                                          "`8The H`7ollo`%w of t`7he Ko`8rvane", "y"}));
+       },
+       [](Machine& m) { RunSetupOp(m, {'k'}, setup::UninstallAddOn); },
+       {"LORD/3rdparty.$$${id}"},
+       {"LORD/3rdparty.daX", kGame + "Temp.WWX"},
+       {"LORD/3rdparty.dat"},
+       {}},
+      {"setup options", PrepareLord,
+       [](Machine& m) {
+         RunSetupOp(m, {key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter}, [](setup::Setup& s) {
+           bool done = false;
+           setup::SetupOptions(s, done);
+         });
+       },
+       {kGame + "Korvane.$$${id}"},
+       {kGame + "Korvane.CfX"},
+       {kGame + "Korvane.Cfg"},
+       {}},
+      {"launcher", PrepareLord, [](Machine& m) { RunSetupOp(m, {}, setup::WriteLauncher); },
+       {"DOORS/KORV/Go-HOTK.$$${id}"},
+       {},
+       {},
+       {"DOORS/KORV/Go-HOTK.Bat"}},
+      {"upgrade",
+       [](const TempTree& t) {
+         t.Put("LORD/3rdparty.dat", Crlf({"x", "C:\\DOORS\\KORV\\Korvane /N* /E 1", "y"}));
+         t.Put(kGame + "Korvane.Cfg", Record("C:\\LORD", 777));
+         t.Put(kGame + "Players.Krv", std::string(2 * 325, 'p'));
+       },
+       [](Machine& m) {
+         m.term.Type("y");
+         upgrade::RunUpgrade(*m.dos);
+       },
+       {"LORD/3rdparty.$$${id}", kGame + "Player.$$${id}", kGame + "Korvane.$$${id}"},
+       {"LORD/3rdparty.daX", kGame + "Korvane.CfX"},
+       {"LORD/3rdparty.dat", kGame + "Korvane.Cfg", kGame + "Players.Krv"},
+       {kGame + "Player.Krv"}},
+  };
+}
+
+enum class Plant { kLink, kDanglingLink, kHardLink, kPipe };
+constexpr Plant kPlants[] = {Plant::kLink, Plant::kDanglingLink, Plant::kHardLink, Plant::kPipe};
+const char* PlantName(Plant p) {
+  switch (p) {
+    case Plant::kLink: return "a link to an outside file";
+    case Plant::kDanglingLink: return "a link that leads nowhere";
+    case Plant::kHardLink: return "a hard link to an outside file";
+    case Plant::kPipe: return "a named pipe";
+  }
+  return "";
+}
+
+enum class Role { kTemporary, kLock, kInput, kTarget };
+
+struct Outcome {
+  std::optional<ProgramEnded> end;
+  bool hung = false;
+};
+
+Outcome RunGuarded(Machine& m, const Operation& op) {
+  Outcome out;
+  try {
+    out.end = m.Run([&](platform::Dos&) { op.run(m); });
+  } catch (const Hung&) {
+    out.hung = true;
+  }
+  return out;
+}
+
+bool IsRegular(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsLeftover(const std::string& rel) {
+  const std::string name = rel.substr(rel.find_last_of('/') + 1);
+  return name.find(".$$$") != std::string::npos;
+}
+
+TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElsewhere) {
+  for (const Operation& op : Operations()) {
+    // What a clean run leaves.
+    std::map<std::string, std::string> clean;
+    {
+      Machine ref;
+      op.prepare(ref.tree);
+      Outcome o = RunGuarded(ref, op);
+      ASSERT_FALSE(o.hung) << op.name;
+      ASSERT_TRUE(!o.end || o.end->code == 0) << op.name;
+      for (auto& [path, bytes] : ref.tree.Files()) clean[path] = bytes;
+    }
+
+    std::vector<std::pair<std::string, Role>> names;
+    for (const auto& n : op.temporaries) names.emplace_back(n, Role::kTemporary);
+    for (const auto& n : op.locks) names.emplace_back(n, Role::kLock);
+    for (const auto& n : op.inputs) names.emplace_back(n, Role::kInput);
+    for (const auto& n : op.targets) names.emplace_back(n, Role::kTarget);
+
+    for (const auto& [pattern, role] : names) {
+      for (Plant plant : kPlants) {
+        Machine m;
+        TempTree outside;
+        op.prepare(m.tree);
+        std::string rel = pattern;
+        if (auto at = rel.find("{id}"); at != std::string::npos) {
+          rel.replace(at, 4, std::to_string(m.fs.ProcessId()));
+        }
+        const std::string where = std::string(op.name) + ": " + PlantName(plant) + " at " + rel;
+        const std::string planted = m.tree.Path(rel);
+        const std::string victim = outside.Path("victim");
+        const std::string nowhere = outside.Path("nowhere");
+        // An outside file with the content the name held, so that a run
+        // reading through the link reads what it would have read.
+        const std::string original = m.tree.Exists(rel) ? m.tree.Get(rel) : "precious";
+        outside.Put("victim", original);
+        fs::remove(planted);
+        switch (plant) {
+          case Plant::kLink: fs::create_symlink(victim, planted); break;
+          case Plant::kDanglingLink: fs::create_symlink(nowhere, planted); break;
+          case Plant::kHardLink: fs::create_hard_link(victim, planted); break;
+          case Plant::kPipe: ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0) << where; break;
+        }
+
+        Outcome o = RunGuarded(m, op);
+        ASSERT_FALSE(o.hung) << where;
+        EXPECT_EQ(outside.Get("victim"), original) << where << ": the outside file changed";
+        EXPECT_TRUE(IsRegular(victim)) << where;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << where << ": a file was made outside the tree";
+        const bool failed = o.end && o.end->code != 0;
+        if (failed) {
+          EXPECT_TRUE(o.end->text.starts_with("Runtime error ")) << where << ": " << o.end->text;
+        }
+
+        // A pipe in place of a file that is read cannot be read: the
+        // runtime error line with "access denied". A link that leads
+        // nowhere reads as no file at all, which is the operation's own
+        // business; everything else leaves what a clean run leaves.
+        if (role == Role::kInput && plant == Plant::kPipe) {
+          ASSERT_TRUE(failed) << where;
+          EXPECT_EQ(o.end->code, 5) << where;
+          continue;
+        }
+        if (role == Role::kInput && plant == Plant::kDanglingLink) continue;
+        ASSERT_FALSE(failed) << where << ": " << o.end->text;
+        for (const auto& [path, bytes] : clean) {
+          EXPECT_TRUE(IsRegular(m.tree.Path(path))) << where << ": " << path << " is no regular file";
+          EXPECT_EQ(m.tree.Get(path), bytes) << where << ": " << path;
+        }
+        for (auto& [path, bytes] : m.tree.Files()) {
+          EXPECT_TRUE(clean.contains(path) || path == rel) << where << ": " << path << " is left over";
+        }
+      }
+    }
+  }
+}
+
+// The new file of a killed run is cleared by the next run of the same
+// rewrite, whatever number that run had: kills do not pile files up.
+TEST(HostileNamesTest, NewFilesOfKilledRunsAreClearedByTheNextRun) {
+  Machine last;
+  PrepareLord(last.tree);
+  const auto leftovers = [&] {
+    int n = 0;
+    for (auto& [path, bytes] : last.tree.Files()) n += IsLeftover(path);
+    return n;
+  };
+  for (int kill = 0; kill < 3; ++kill) {
+    Machine killed(last);
+    killed.fs.on_op = [&](const std::string& op, const std::string&) {
+      if (op == "sync") throw SimulatedCrash{};  // the new list is written, not yet in place
+    };
+    EXPECT_THROW(RunSetupOp(killed, {'k'}, setup::UninstallAddOn), SimulatedCrash);
+    EXPECT_EQ(leftovers(), 1) << "after kill " << kill;
+  }
+  RunSetupOp(last, {'k'}, setup::UninstallAddOn);  // breaks the stale locks, clears the new file
+  for (auto& [path, bytes] : last.tree.Files()) EXPECT_FALSE(IsLeftover(path)) << path;
+}
+
+// A new file of a run that is still going is its own: another program's
+// rewrite of the same file leaves it alone.
+TEST(HostileNamesTest, ANewFileOfARunStillGoingIsLeftAlone) {
+  Machine first;
+  PrepareLord(first.tree);
+  Machine second(first);
+  const std::string theirs = "LORD/3rdparty.$$$" + std::to_string(second.fs.ProcessId());
+  first.tree.Put(theirs, "being written");
+  RunSetupOp(first, {'k'}, setup::UninstallAddOn);
+  EXPECT_EQ(first.tree.Get(theirs), "being written");
+}
+
+}  // namespace
+
+namespace {
+
+// LORD's list under a directory whose DOS name makes the list's name
+// `length` characters long: "C:\" + the directory + "\3rdparty.dat".
+struct LongLord {
+  explicit LongLord(Machine& m, size_t length) : dir(length - 16, 'L') {
+    m.tree.Put(dir + "/3rdparty.dat", Crlf({"other"}));
+    before = m.tree.Files();
+  }
+  std::string DosPath() const { return "C:\\" + dir + "\\"; }
+  std::string dir;
+  std::vector<std::pair<std::string, std::string>> before;
+};
+
+// A name is never cut into another: a name of up to 79 characters works,
+// a longer one fails as DOS fails it, touching nothing.
+TEST(LongNamesTest, NamesOf79CharactersWorkAndLongerOnesTouchNothing) {
+  for (size_t length : {79u, 80u, 200u}) {
+    const std::string what = std::to_string(length) + " characters";
+    for (bool install : {true, false}) {
+      Machine m;
+      m.tree.MakeDir(kGame);
+      LongLord lord(m, length);
+      m.term.Keys({'k'});
+      setup::Setup s(*m.dos);
+      setup::ComputeGameDir(s);
+      s.config.SetLordPath(lord.DosPath());
+      ASSERT_EQ(setup::ListFileName(s).size(), length);
+      auto end = m.Run([&](platform::Dos&) { install ? setup::InstallAddOn(s) : setup::UninstallAddOn(s); });
+      if (length <= 79) {
+        EXPECT_FALSE(end) << what;
+        EXPECT_EQ(m.tree.Get(lord.dir + "/3rdparty.dat").starts_with("Call "), install) << what;
+        continue;
+      }
+      if (install) {
+        EXPECT_FALSE(end) << what;  // no such list: the install says so and goes back
+        EXPECT_EQ(m.term.at_key().at(0).RowText(10).substr(15, 24), "Cannot find 3rdparty.dat") << what;
+      } else {
+        ASSERT_TRUE(end) << what;
+        EXPECT_EQ(end->code, 3) << what;
+      }
+      EXPECT_EQ(m.tree.Files(), lord.before) << what << (install ? ", install" : ", uninstall");
+    }
+  }
+}
+
+// The longest program directory the start-up lets through still holds the
+// configuration of game 255 within DOS's limit.
+TEST(LongNamesTest, TheLongestProgramDirectoryHoldsEveryGameFile) {
+  const std::string dir = "DOORS/" + std::string(50, 'K');  // C:\DOORS\KKK...\ is 60 characters
+  Machine m(dir);
+  m.term.Keys({key::kEnter, key::kEnter, key::kEnter});
+  setup::Setup s(*m.dos);
+  s.GameNumber = 255;
+  setup::ComputeGameDir(s);
+  ASSERT_EQ(s.GameDir.size() + std::string("Korvane.Cfg").size(), 79u);
+  auto end = m.Run([&](platform::Dos&) {
+    bool done = false;
+    setup::SetupOptions(s, done);
+  });
+  EXPECT_FALSE(end);
+  EXPECT_EQ(m.tree.Get(dir + "/Korv255/Korvane.Cfg").size(), kit::ConfigRecord::kSize);
+}
+
+}  // namespace
