@@ -1,0 +1,163 @@
+// setup and upgrade run at the same moment on one BBS: an install, an
+// uninstall or a save of Setup Options against a whole upgrade, switched
+// from one program to the other at every file operation in turn, in both
+// orders. Each program runs on a thread of its own, but only one runs at a
+// time: the other waits at a file operation or in a lock wait. Whatever
+// the order of their steps, the files end as one program after the other
+// would leave them: no entry, conversion or other line is lost.
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "setup/addon_entry.h"
+#include "setup/game_dir.h"
+#include "setup/setup_options.h"
+#include "upgrade_files.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace upgrade_testing;
+using Tree = std::map<std::string, std::string>;
+
+// Hands the run from one program to the other.
+class Baton {
+ public:
+  void WaitForTurn(int me) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    turn_changed_.wait(lock, [&] { return turn_ == me; });
+  }
+  // Lets the other program run until it gives the turn back or ends.
+  void Pass(int me) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (done_[1 - me]) return;
+    turn_ = 1 - me;
+    turn_changed_.notify_all();
+    turn_changed_.wait(lock, [&] { return turn_ == me; });
+  }
+  void Finish(int me) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    done_[me] = true;
+    turn_ = 1 - me;
+    turn_changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable turn_changed_;
+  int turn_ = 0;
+  bool done_[2] = {false, false};
+};
+
+struct Program {
+  const char* name;
+  std::function<void(Machine&)> run;
+};
+
+void SetupOp(Machine& m, uint8_t game, std::initializer_list<int> keys, const std::function<void(setup::Setup&)>& op) {
+  m.term.Keys(keys);
+  setup::Setup s(*m.dos);
+  s.GameNumber = game;
+  setup::ComputeGameDir(s);
+  s.config.SetLordPath("C:\\LORD\\");
+  op(s);
+}
+
+const Program kInstall{"install of game 1", [](Machine& m) { SetupOp(m, 1, {'k'}, setup::InstallAddOn); }};
+const Program kUninstall{"uninstall of game 3", [](Machine& m) { SetupOp(m, 3, {'k'}, setup::UninstallAddOn); }};
+const Program kOptions{"Setup Options of game 2", [](Machine& m) {
+                         SetupOp(m, 2, {'x', key::kEnter, key::kEnter, key::kEnter}, [](setup::Setup& s) {
+                           bool done = false;
+                           setup::SetupOptions(s, done);
+                         });
+                       }};
+const Program kUpgrade{"upgrade", [](Machine& m) { RunUpgrade(m); }};
+
+void BuildBoard(const TempTree& t) {
+  t.Put(kList, "OTHER\r\n" + OldLine(2) + "\r\n" + kTitle + "\r\n" + NewLine(3) + "\r\n" + kTitle + "\r\nLAST\r\n");
+  t.Put("LORD/Lognow.txt", "n1\r\nn2\r\nn3\r\nn4\r\nn5\r\n");
+  t.Put(GameRel(2) + "Korvane.Cfg", OldConfig("C:\\LORD", "TWO"));
+  t.Put(GameRel(2) + "Players.Krv", OldPlayer(Player{}));
+  t.MakeDir(GameRel(1));
+  t.MakeDir(GameRel(3));
+}
+
+Tree Snapshot(const TempTree& tree) {
+  Tree t;
+  for (auto& [path, bytes] : tree.Files()) t[path] = bytes;
+  return t;
+}
+
+// Runs `first` and `second` on one tree; `first` gives the turn to `second`
+// at its `switch_at`-th file operation (never, when 0), and from then on
+// each gives it to the other whenever it sleeps in a lock wait.
+Tree RunTogether(const Program& first, const Program& second, int switch_at, std::string* trouble) {
+  Machine a;
+  BuildBoard(a.tree);
+  Machine b(a);
+  Baton baton;
+  int ops = 0;
+  a.fs.on_op = [&](const std::string&, const std::string&) {
+    if (++ops == switch_at) baton.Pass(0);
+  };
+  a.clock.on_sleep = [&] { baton.Pass(0); };
+  b.clock.on_sleep = [&] { baton.Pass(1); };
+  std::mutex trouble_mutex;
+  auto body = [&](int me, Machine& m, const Program& p) {
+    baton.WaitForTurn(me);
+    try {
+      auto end = m.Run([&](platform::Dos&) { p.run(m); });
+      if (end && end->code != 0) {
+        std::lock_guard<std::mutex> lock(trouble_mutex);
+        *trouble += std::string(p.name) + " ended with " + std::to_string(end->code) + " " + end->text;
+      }
+    } catch (const std::exception& e) {
+      std::lock_guard<std::mutex> lock(trouble_mutex);
+      *trouble += std::string(p.name) + ": " + e.what();
+    }
+    baton.Finish(me);
+  };
+  std::thread ta(body, 0, std::ref(a), std::cref(first));
+  std::thread tb(body, 1, std::ref(b), std::cref(second));
+  ta.join();
+  tb.join();
+  return Snapshot(a.tree);
+}
+
+int CountOps(const Program& p) {
+  Machine m;
+  BuildBoard(m.tree);
+  m.Run([&](platform::Dos&) { p.run(m); });
+  return m.fs.count();
+}
+
+TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
+  for (const Program* setup_side : {&kInstall, &kUninstall, &kOptions}) {
+    std::string trouble;
+    // The two ways one program after the other leaves the files.
+    const Tree setup_first = RunTogether(*setup_side, kUpgrade, 0, &trouble);
+    const Tree upgrade_first = RunTogether(kUpgrade, *setup_side, 0, &trouble);
+    ASSERT_EQ(trouble, "") << setup_side->name;
+    EXPECT_EQ(setup_first.at(kList).find(OldLine(2)), std::string::npos) << setup_side->name;
+    const std::set<Tree> allowed = {setup_first, upgrade_first};
+
+    for (const auto& [first, second] : {std::pair{setup_side, &kUpgrade}, std::pair{&kUpgrade, setup_side}}) {
+      const int total = CountOps(*first);
+      ASSERT_GT(total, 5);
+      for (int k = 1; k <= total; ++k) {
+        const std::string where = std::string(first->name) + " gives way to " + second->name + " at operation " +
+                                  std::to_string(k) + " of " + std::to_string(total);
+        std::string problem;
+        const Tree now = RunTogether(*first, *second, k, &problem);
+        EXPECT_EQ(problem, "") << where;
+        EXPECT_TRUE(allowed.contains(now)) << where << "\n" << now.at(kList);
+      }
+    }
+  }
+}
+
+}  // namespace
