@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The programs against a careless or hostile neighbour, in a real terminal
+# on real files: links planted at the names an install uses, setup and
+# upgrade started at the same moment, a terminal that goes away, and a
+# program directory that DOS cannot name. Takes the directory that holds
+# the built programs.
+set -eu
+BIN=$(cd "$1" && pwd)
+. "$(dirname "$0")/lib.sh"
+WORK=$(mktemp -d)
+trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
+
+TITLE='`8The H`7ollo`%w of t`7he Ko`8rvane'
+
+# fresh_tree: a BBS with LORD's list and news, the kit with both programs,
+# game 1 configured for C:\LORD and game 2 left by version 1.0.
+fresh_tree() {
+  rm -rf "$WORK/bbs"
+  TREE=$WORK/bbs
+  KIT=$TREE/DOORS/KORV
+  mkdir -p "$KIT/Korv1" "$KIT/Korv2" "$TREE/LORD"
+  cp "$BIN/setup" "$BIN/upgrade" "$KIT/"
+  printf 'Call C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\nC:\\DOORS\\KORV\\Korvane /N* /E 2\r\n%s\r\nLAST LINE\r\n' \
+    "$TITLE" > "$TREE/LORD/3rdparty.dat"
+  printf 'n1\r\nn2\r\nn3\r\nn4\r\nn5\r\n' > "$TREE/LORD/Lognow.txt"
+  python3 - "$KIT" <<'PY'
+import sys
+kit = sys.argv[1]
+def field(text, cap):
+    return bytes([len(text)]) + text + b"\0" * (cap - len(text))
+old = field(b"C:\\LORD", 255) + field(b"TWO", 255) + bytes(265)
+open(kit + "/Korv1/Korvane.Cfg", "wb").write(field(b"C:\\LORD\\", 255) + field(b"ONE", 255) + bytes(265) + field(b"SET ME!", 255))
+open(kit + "/Korv2/Korvane.Cfg", "wb").write(old)
+open(kit + "/Korv2/Players.Krv", "wb").write(bytes(range(256)) + bytes(69))
+PY
+}
+
+# leftovers: lock files and new files that a run left behind.
+leftovers() { find "$TREE" \( -name '*X' -o -name '*.$$$*' \) -printf '%P\n' | sort; }
+
+# --- links at the install's temporary and lock names ---
+fresh_tree
+echo precious > "$WORK/victim"
+ln -s "$WORK/victim" "$TREE/LORD/3rdparty.\$\$\$"
+ln -s "$WORK/victim" "$TREE/LORD/3rdparty.daX"
+ln -s "$WORK/nowhere" "$TREE/LORD/Lognow.txX"
+export DOS_DRIVE_C=$TREE
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys 2 Enter
+wait_for "The Hollow of the Korvane installed." 10  # after the stale locks' wait
+keys x q y
+expect_eq "$(wait_exit)" 0 "exit code with planted links"
+expect_eq "$(cat "$WORK/victim")" precious "the file a link pointed to"
+[ ! -e "$WORK/nowhere" ] || fail "a file was made where a dangling link pointed"
+[ -f "$TREE/LORD/3rdparty.dat" ] && [ ! -L "$TREE/LORD/3rdparty.dat" ] || fail "3rdparty.dat is no regular file"
+head -c 40 "$TREE/LORD/3rdparty.dat" | grep -qF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 1' || fail "no entry on top"
+[ -L "$TREE/LORD/3rdparty.\$\$\$" ] || fail "a link at a name the kit does not use was touched"
+expect_eq "$(leftovers)" "LORD/3rdparty.\$\$\$" "left behind"
+
+# --- setup and upgrade at the same moment, three times over ---
+for round in 1 2 3; do
+  fresh_tree
+  start_in "$KIT" ./setup
+  wait_for "<-Do This First"
+  keys 2
+  rm -f "$WORK/uexit"
+  tm kill-session -t u 2>/dev/null || true
+  tm new-session -d -s u -x 80 -y 25 -c "$KIT" \
+    "env LANG=C.UTF-8 TERM=xterm-256color ./upgrade; echo \$? > '$WORK/uexit'; sleep 600"
+  i=0
+  until tm capture-pane -p -t u | grep -qF "[Y/N]"; do
+    i=$((i + 1)); [ $i -lt 100 ] || fail "upgrade did not ask"; sleep 0.05
+  done
+  tm send-keys -t t Enter
+  tm send-keys -t u y
+  wait_for "The Hollow of the Korvane installed." 10
+  keys x q y
+  expect_eq "$(wait_exit)" 0 "setup's exit code, round $round"
+  i=0
+  until [ -s "$WORK/uexit" ]; do
+    i=$((i + 1)); [ $i -lt 200 ] || fail "upgrade did not end"; sleep 0.05
+  done
+  expect_eq "$(cat "$WORK/uexit")" 0 "upgrade's exit code, round $round"
+  printf 'Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\r\n%s\r\nCall C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\nCall C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\r\n%s\r\nLAST LINE\r\n' \
+    "$TITLE" "$TITLE" > "$WORK/list"
+  cmp "$WORK/list" "$TREE/LORD/3rdparty.dat" || fail "round $round: the list lost a change: $(cat -A "$TREE/LORD/3rdparty.dat")"
+  expect_eq "$(stat -c %s "$KIT/Korv2/Korvane.Cfg")" 1033 "round $round: game 2's configuration"
+  expect_eq "$(stat -c %s "$KIT/Korv2/Player.Krv")" 327 "round $round: game 2's players"
+  expect_eq "$(leftovers)" "" "round $round: left behind"
+done
+tm kill-session -t u 2>/dev/null || true
+
+# --- the terminal goes away: the program ends at once, as a hang-up does ---
+fresh_tree
+python3 - "$KIT" <<'PY'
+import fcntl, os, select, struct, subprocess, sys, termios, time
+kit = sys.argv[1]
+master, slave = os.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+# A session of its own without a controlling terminal: closing the master
+# sends no SIGHUP, the program only finds its input gone.
+p = subprocess.Popen(["./setup"], cwd=kit, stdin=slave, stdout=slave, stderr=slave, env=env, start_new_session=True)
+os.close(slave)
+seen, deadline = b"", time.time() + 5
+while b"Do This First" not in seen:
+    if time.time() > deadline:
+        sys.exit("setup did not show its menu")
+    if select.select([master], [], [], 0.1)[0]:
+        seen += os.read(master, 4096)
+os.close(master)
+try:
+    code = p.wait(timeout=3)
+except subprocess.TimeoutExpired:
+    p.kill()
+    sys.exit("setup did not end when its terminal went away")
+if code != 129:
+    sys.exit("exit code %d after the terminal went away, not 129" % code)
+if os.path.exists(kit + "/Go-HOTK.Bat"):
+    sys.exit("a program whose terminal went away wrote its batch")
+PY
+
+# --- a program directory DOS cannot name: one message, exit code 1, nothing touched ---
+fresh_tree
+mkdir -p "$TREE/DOORS/a:b"
+cp "$BIN/setup" "$TREE/DOORS/a:b/"
+start_in "$TREE/DOORS/a:b" ./setup
+expect_eq "$(wait_exit)" 1 "exit code in a directory DOS cannot name"
+tm capture-pane -p -J -t t | tr "\n" " " | grep -qF 'DOS cannot use the program'"'"'s directory C:\DOORS\a:b\' ||
+  fail "no word of the directory"
+expect_eq "$(ls "$TREE/DOORS/a:b")" setup "files beside the program"
+echo "hostile e2e: ok"
