@@ -51,6 +51,27 @@ void LoadOrCreateConfig(Setup& s) {
   kit::ReleaseLock(s.dos, name);
 }
 
+bool LoadChosenConfig(Setup& s) {
+  const Text name = ConfigFileName(s);
+  bool loaded = false;
+  if (kit::FileExists(s.dos, name)) {
+    kit::AcquireLock(s.dos, name);
+    kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
+    file.Reset();
+    DosError err = file.TryRead(s.config.bytes.data());
+    if (err != platform::kDiskReadError) kit::Check(s.dos, err);
+    loaded = err == platform::kOk;
+    file.Close();
+    kit::ReleaseLock(s.dos, name);
+  }
+  // Nothing of the game chosen before is carried into this one.
+  if (!loaded) {
+    s.config = ConfigRecord{};
+    SetConfigDefaults(s);
+  }
+  return loaded;
+}
+
 void SaveConfig(Setup& s) {
   const Text name = ConfigFileName(s);
   kit::RewriteFile(s.dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {

@@ -16,6 +16,11 @@ void LoadConfig(Setup& s);
 /// Reads the stored record, or takes the defaults when there is none that
 /// can be read whole. The file itself is left as it is.
 void LoadOrCreateConfig(Setup& s);
+/// The configuration of a game the sysop has just chosen: the stored
+/// record when the file holds a whole one (true), otherwise a fresh record
+/// with the defaults (false). A read fault other than a short file ends
+/// the program.
+bool LoadChosenConfig(Setup& s);
 /// Stores the record as the file's one record, replacing the file whole.
 void SaveConfig(Setup& s);
 

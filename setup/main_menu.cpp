@@ -106,9 +106,13 @@ void MainMenu(Setup& s) {
 
     uint8_t key = con.ReadKey();
     if (key == 'G' || key == 'g') {
+      const uint8_t before = s.GameNumber;
       ChooseGameNumber(s);
       ComputeGameDir(s);
       EnsureGameDir(s);
+      // Another game brings its own configuration: every action from now
+      // on works on the game the menu names.
+      if (s.GameNumber != before) setup_done = LoadChosenConfig(s);
     }
     // The scan code takes the place of the 0, so the tests below see it:
     // PgDn (81, the code of "Q") opens the quit question.

@@ -162,5 +162,71 @@ TEST_F(SetupTest, ShortConfigurationIsARuntimeErrorAtStart) {
   EXPECT_EQ(m.term.restores(), 0);  // the test terminal; the real one restores in its exit
 }
 
+// Two games of one BBS set up for two LORD directories (a board that runs
+// two LORD games): after G, every action works on the chosen game's own
+// configuration, and the way back does the same.
+TEST_F(SetupTest, ChoosingAnotherGameTakesItsConfiguration) {
+  const std::string kOther = Crlf({"other"});
+  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+  m.tree.Put("DOORS/KORV/Korv3/Korvane.Cfg", ConfigBytes("C:\\LORD3\\"));
+  m.tree.Put("LORD/3rdparty.dat", kOther);
+  m.tree.Put("LORD3/3rdparty.dat", kOther);
+  const std::string kCall = "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E ";
+  const std::string kTitle = "`8The H`7ollo`%w of t`7he Ko`8rvane";
+  auto end = RunSetup({'g', '+', '+', key::kEnter, '2', key::kEnter, 'k',   // game 3: install into LORD3
+                       'g', '-', '-', key::kEnter, '2', key::kEnter, 'k',   // game 1: install into LORD
+                       'q', 'y'});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(m.tree.Get("LORD3/3rdparty.dat"), Crlf({kCall + "3", kTitle, "other"}));
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), Crlf({kCall + "1", kTitle, "other"}));
+  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);
+}
+
+// Game 2 holds a configuration left by version 1.0, game 4 none at all.
+TEST(ChooseGameTest, AGameWithoutAUsableConfigurationMustBeSetUpFirst) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;  // from the menu of game 1 to the Install of game 2 or back
+    bool refused;
+  } cases[] = {
+      {"a game without a file", {'g', '+', '+', '+', key::kEnter}, true},
+      {"a short file", {'g', '+', key::kEnter}, true},
+      {"the same game again with Enter", {'g', key::kEnter}, false},
+      {"the same game again with Esc", {'g', '+', key::kEsc}, false},
+      {"there and back", {'g', '+', key::kEnter, 'g', '-', key::kEnter}, false},
+  };
+  for (const auto& c : cases) {
+    Machine fresh;
+    fresh.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+    fresh.tree.Put("DOORS/KORV/Korv2/Korvane.Cfg", std::string(777, 'v'));
+    fresh.tree.Put("LORD/3rdparty.dat", "");
+    for (int k : c.keys) fresh.term.Push(k);
+    fresh.term.Keys({'2', key::kEnter, 'k', 'q', 'y'});
+    auto end = fresh.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, 0) << c.what;
+    const size_t at = c.keys.size() + 2;  // the key after Enter on (2)
+    const std::string status = Mid(fresh.term.at_key().at(at).RowText(10), 18, 24);
+    EXPECT_EQ(status == "You must run SETUP first", c.refused) << c.what << ": " << status;
+    EXPECT_EQ(fresh.tree.Get("LORD/3rdparty.dat").empty(), c.refused) << c.what;
+    EXPECT_EQ(fresh.tree.Get("DOORS/KORV/Korv2/Korvane.Cfg"), std::string(777, 'v')) << c.what;
+  }
+}
+
+// A game chosen without a configuration starts from the defaults, not
+// from what the game before held; Setup Options then saves a whole record.
+TEST_F(SetupTest, AChosenGameWithoutConfigurationShowsTheDefaults) {
+  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\", "ONE", "C:\\ONE.EXE", 0x77));
+  auto end = RunSetup({'g', '+', key::kEnter, '1', key::kEnter, key::kEnter, key::kEnter, key::kEnter, 'q', 'y'});
+  ASSERT_TRUE(end);
+  const std::string saved = m.tree.Get("DOORS/KORV/Korv2/Korvane.Cfg");
+  ASSERT_EQ(saved.size(), 1033u);
+  EXPECT_EQ(saved.substr(0, 9), "\x08" "C:\\LORD\\");
+  EXPECT_EQ(saved.substr(256, 15), "\x0EYOUR NAME HERE");
+  EXPECT_EQ(saved.substr(512, 265), std::string(265, '\0'));  // nothing of game 1's reserved block
+  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace setup_test
