@@ -38,6 +38,11 @@ class KeyDecoder {
   bool Waiting() const { return !seq_.empty(); }
   bool HasKey() const { return !out_.empty(); }
   uint8_t PopKey();
+  /// Drops every key and every started sequence.
+  void Clear() {
+    seq_.clear();
+    out_.clear();
+  }
 
  private:
   void Extended(uint8_t scan_code);

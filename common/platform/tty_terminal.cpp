@@ -188,6 +188,8 @@ void TtyTerminal::ShowTooSmall() {
   out_ += Caps::Param(c.cup, 1, 0);
   out_ += "This one is " + std::to_string(cols_) + " x " + std::to_string(rows_) + ": make it larger.";
   too_small_shown_ = true;
+  was_hidden_ = true;
+  decoder_.Clear();
   front_valid_ = false;
   term_x_ = term_y_ = -1;
   cur_fg_ = cur_bg_ = -1;
@@ -268,6 +270,12 @@ void TtyTerminal::Present(const TextScreen& screen) {
     return;
   }
   if (!front_valid_) {
+    // Back from the notice: what was typed while it showed is dropped.
+    if (was_hidden_) {
+      tcflush(in_fd_, TCIFLUSH);
+      decoder_.Clear();
+      was_hidden_ = false;
+    }
     out_ += c.sgr0 + c.clear;
     term_x_ = term_y_ = 1;
     cur_fg_ = cur_bg_ = -1;
@@ -322,11 +330,28 @@ void TtyTerminal::Present(const TextScreen& screen) {
   Send();
 }
 
+// While the "too small" notice hides the screen, nothing typed reaches the
+// program: the keys are read and dropped, and the wait goes on until a
+// resize (after which the program shows its screen again) or Ctrl-C.
 int TtyTerminal::ReadKey(int timeout_ms) {
-  if (decoder_.HasKey()) return decoder_.PopKey();
   const int64_t deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : -1;
   for (;;) {
     if (g_break || g_resized) return kInterrupted;
+    if (too_small_shown_) {
+      decoder_.Clear();
+      int64_t now = NowMs();
+      pollfd p{in_fd_, POLLIN, 0};
+      int r = poll(&p, 1, deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0));
+      if (r < 0 && errno != EINTR) return kHungUp;
+      if (r > 0) {
+        unsigned char buf[64];
+        ssize_t n = read(in_fd_, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return kHungUp;
+      }
+      if (r == 0 && deadline >= 0) return kNoKey;
+      continue;
+    }
+    if (decoder_.HasKey()) return decoder_.PopKey();
     int64_t now = NowMs();
     int wait = -1;
     if (deadline >= 0) wait = static_cast<int>(deadline > now ? deadline - now : 0);

@@ -49,6 +49,7 @@ class TtyTerminal final : public Terminal {
   int cols_ = 0;
   int rows_ = 0;
   bool too_small_shown_ = false;
+  bool was_hidden_ = false;  // the notice was shown since the screen last was
   bool front_valid_ = false;  // front_ holds what the terminal shows
   std::array<std::array<Cell, TextScreen::kCols>, TextScreen::kRows> front_{};
   int term_x_ = -1;  // where the terminal's cursor stands; -1 unknown
