@@ -35,7 +35,7 @@ keys n
 sleep 0.1
 screen | grep -qF "Quit?" && fail "the question was not blanked"
 
-# --- a full session: Setup Options, game 2, install, uninstall, game 1, install ---
+# --- a full session: Setup Options, game 2 (not set up), game 1, install, uninstall, install ---
 keys 1 Enter
 wait_for "include Filename AND extension:  Set Me!"
 keys 'c:\comm' Enter
@@ -49,13 +49,15 @@ keys + Enter
 wait_for "Current Game Number: 2"
 [ -d "$KIT/Korv2" ] || fail "the directory of game 2 was not created"
 keys 2 Enter
+wait_for "You must run SETUP first"
+keys g - Enter
+wait_for "Current Game Number: 1"
+keys 2 Enter
 wait_for "The Hollow of the Korvane installed."
 keys x
 keys 3 Enter
 wait_for "The Hollow of the Korvane has been Un-Installed."
 keys x
-keys g - Enter
-wait_for "Current Game Number: 1"
 keys 2 Enter
 wait_for "The Hollow of the Korvane installed."
 keys x
