@@ -1,6 +1,7 @@
 #include "platform/host_main.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,37 +25,40 @@ std::string ReadLink(const char* path) {
 
 }  // namespace
 
-int RunOnHost(const char* name, size_t room, const std::function<void(Dos&)>& program) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs(FitLines(std::string(name) + ": needs a terminal of at least 80 x 25 for its screen and keyboard; "
-                                            "run it in a terminal window.").c_str(),
-               stderr);
-    return 1;
-  }
-
-  DriveMap drives = DriveMap::FromEnvironment([](const char* var) { return std::getenv(var); });
+int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program) {
+  HostView view;
+  view.getenv = [](const char* var) { return std::getenv(var); };
+  view.stdin_is_tty = isatty(STDIN_FILENO);
+  view.stdout_is_tty = isatty(STDOUT_FILENO);
+  view.exe = ReadLink("/proc/self/exe");
   char cwd_buf[PATH_MAX];
-  std::optional<std::string> host_cwd;
-  if (getcwd(cwd_buf, sizeof cwd_buf) != nullptr) host_cwd = cwd_buf;
-  auto place = FindStartPlace(name, drives, ReadLink("/proc/self/exe"), host_cwd, room);
-  if (const std::string* message = std::get_if<std::string>(&place)) {
-    std::fputs(FitLines(*message).c_str(), stderr);
-    return 1;
+  if (getcwd(cwd_buf, sizeof cwd_buf) != nullptr) view.cwd = cwd_buf;
+  view.kind = [](const std::string& path) -> char {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    return S_ISDIR(st.st_mode) ? 'd' : 'f';
+  };
+  auto start = PrepareStart(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), view);
+  if (const EarlyEnd* end = std::get_if<EarlyEnd>(&start)) {
+    std::fputs(end->out.c_str(), stdout);
+    std::fputs(end->err.c_str(), stderr);
+    return end->code;
   }
-  const StartPlace& start = std::get<StartPlace>(place);
+  const StartPlace& place = std::get<StartPlace>(start);
+  const DriveMap drives = DriveMap::FromEnvironment(view.getenv);
 
   std::string error;
   std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(STDIN_FILENO, STDOUT_FILENO, &error);
   if (!terminal) {
-    std::fputs(FitLines(std::string(name) + ": cannot use the terminal: " + error).c_str(), stderr);
-    return 1;
+    std::fputs(FitLines(std::string(info.name) + ": cannot use the terminal: " + error).c_str(), stderr);
+    return kCannotStart;
   }
 
   static PosixHostFs host_fs;
   static SystemClock clock;
-  static DosFiles files(host_fs, drives, start.cwd);
+  static DosFiles files(host_fs, drives, place.cwd);
   TtyTerminal* tty = terminal.release();  // lives until the process ends
-  static Dos dos(files, *tty, clock, start.program_path, [tty](int code, const std::string& text) {
+  static Dos dos(files, *tty, clock, place.program_path, [tty](int code, const std::string& text) {
     tty->Restore();
     if (!text.empty()) {
       ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());

@@ -9,10 +9,11 @@
 
 namespace platform {
 
-/// Builds the machine and runs `program` on it; `program` ends the process
-/// through Dos. Returns an exit code only when the program cannot start:
-/// no terminal, or a program or current directory that DOS cannot use (a
-/// message on stderr, nothing touched).
-int RunOnHost(const char* name, size_t room, const std::function<void(Dos&)>& program);
+/// Settles the command line (PrepareStart), builds the machine and runs
+/// `program` on it; `program` ends the process through Dos. Returns an exit
+/// code only when the program does not start (--help, --version, a wrong
+/// argument, no terminal, a place DOS cannot use): its answer is written,
+/// nothing is touched and the terminal's modes stay as they are.
+int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program);
 
 }  // namespace platform

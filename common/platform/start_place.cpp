@@ -74,4 +74,77 @@ std::variant<StartPlace, std::string> FindStartPlace(const char* name, const Dri
   return start;
 }
 
+namespace {
+
+std::string HelpText(const ProgramInfo& info) {
+  const std::string name = info.name;
+  return "Usage: " + name + " [--help | --version]\n\n" + FitLines(info.purpose) + "\n" +
+         FitLines("Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
+                  "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
+                  "root directory. Names are matched without regard to case.") +
+         "\n" +
+         FitLines("Files: the program's own directory is the one that holds it, as DOS names it. Each game n "
+                  "keeps its files in Korv<n> there; setup also writes Go-HOTK.Bat there. LORD's 3rdparty.dat "
+                  "and Lognow.txt are in the LORD directory that each game's configuration names.") +
+         "\n" +
+         "Exit codes:\n"
+         "  0        done (also when a file it needs has gone)\n"
+         "  1        cannot start: no terminal, or a directory DOS cannot use\n"
+         "  2        a wrong argument\n"
+         "  2 to 162 a runtime error: the DOS error number of its runtime error line\n"
+         "  129      the terminal went away\n"
+         "  255      Ctrl-C\n";
+}
+
+}  // namespace
+
+std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const std::vector<std::string>& args,
+                                                const HostView& host) {
+  const std::string who = std::string(info.name) + ": ";
+  bool help = false;
+  bool version = false;
+  for (const std::string& arg : args) {
+    if (arg == "--help") {
+      help = true;
+    } else if (arg == "--version") {
+      version = true;
+    } else {
+      return EarlyEnd{kBadArgument, "",
+                      FitLines(who + "unknown argument '" + arg + "'; see " + info.name + " --help.")};
+    }
+  }
+  if (help) return EarlyEnd{0, HelpText(info), ""};
+  if (version) {
+    return EarlyEnd{0, std::string(info.name) + " (Hollow of the Korvane installation kit) " + info.version + "\n", ""};
+  }
+
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string var = std::string("DOS_DRIVE_") + letter;
+    const char* value = host.getenv(var.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    const char kind = host.kind(value);
+    if (kind == 'd') continue;
+    return EarlyEnd{kCannotStart, "",
+                    FitLines(who + var + " is " + value + ", which " +
+                             (kind == 0 ? "does not exist" : "is not a directory") +
+                             "; set it to the host directory that stands for drive " + letter + ":.")};
+  }
+
+  if (!host.stdin_is_tty || !host.stdout_is_tty) {
+    const std::string which = !host.stdin_is_tty && !host.stdout_is_tty ? "standard input and output are not terminals"
+                              : !host.stdin_is_tty                      ? "standard input is not a terminal"
+                                                                        : "standard output is not a terminal";
+    return EarlyEnd{kCannotStart, "",
+                    FitLines(who + which + "; run " + info.name +
+                             " in a terminal window of at least 80 x 25, without redirection.")};
+  }
+
+  const DriveMap drives = DriveMap::FromEnvironment(host.getenv);
+  auto place = FindStartPlace(info.name, drives, host.exe, host.cwd, info.room);
+  if (const std::string* message = std::get_if<std::string>(&place)) {
+    return EarlyEnd{kCannotStart, "", FitLines(*message)};
+  }
+  return std::get<StartPlace>(place);
+}
+
 }  // namespace platform

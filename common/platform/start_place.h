@@ -3,9 +3,11 @@
 // that says why DOS cannot use them.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -26,6 +28,45 @@ struct StartPlace {
 std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives,
                                                      const std::string& exe,
                                                      const std::optional<std::string>& host_cwd, size_t room);
+
+/// What a program tells about itself on its command line.
+struct ProgramInfo {
+  const char* name;      // "setup"
+  const char* version;   // "1.5"
+  const char* purpose;   // what --help says the program does, a paragraph
+  size_t room;           // the longest name it puts under its own directory
+};
+
+/// What the host shows a program before it starts.
+struct HostView {
+  std::function<const char*(const char*)> getenv;
+  bool stdin_is_tty = true;
+  bool stdout_is_tty = true;
+  std::string exe;                   // the running program's host path
+  std::optional<std::string> cwd;    // nullopt when the host cannot tell it
+  /// What `path` is: 'd' a directory, 'f' anything else, 0 nothing.
+  std::function<char(const std::string&)> kind;
+};
+
+/// A program's answer that ends it before it starts: what goes to standard
+/// output and standard error, and its exit code.
+struct EarlyEnd {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+/// The exit codes of a program that does not start.
+inline constexpr int kCannotStart = 1;
+inline constexpr int kBadArgument = 2;
+
+/// Settles the command line and the place before anything is touched:
+/// --help and --version answer and end (code 0, no terminal needed), any
+/// other argument ends with kBadArgument; a drive variable that names no
+/// directory, standard input or output that is no terminal, or a place DOS
+/// cannot use ends with kCannotStart. Otherwise where the program starts.
+std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const std::vector<std::string>& args,
+                                                const HostView& host);
 
 /// `text` broken at spaces into lines of at most `width` columns, each with
 /// its line end.

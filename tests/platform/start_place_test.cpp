@@ -2,6 +2,8 @@
 // current directory in DOS form, before anything is touched.
 #include "platform/start_place.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +73,78 @@ TEST(StartPlaceTest, MessagesBreakAtWordsWithin80Columns) {
   }
   EXPECT_EQ(joined, text);
   EXPECT_EQ(FitLines("short"), "short\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The programs' answers before they start, as a sysop meets them:
+// arguments and environment in, message and exit code out.
+TEST(PrepareStartTest, ArgumentsAndEnvironment) {
+  const platform::ProgramInfo info{"setup", "1.5", "setup does its job.", 19};
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    bool stdin_tty = true, stdout_tty = true;
+    int code;           // -1: the program starts
+    std::string out;    // a part of standard output
+    std::string err;    // a part of standard error
+  } cases[] = {
+      {"no argument", {}, {{"DOS_DRIVE_C", "/srv/c"}}, true, true, -1, "", ""},
+      {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [--help | --version]", ""},
+      {"--help tells the drives", {"--help"}, {}, true, true, 0, "DOS_DRIVE_C, DOS_DRIVE_D", ""},
+      {"--help tells the exit codes", {"--help"}, {}, true, true, 0, "  255      Ctrl-C", ""},
+      {"--version", {"--version"}, {}, false, true, 0, "setup (Hollow of the Korvane installation kit) 1.5\n", ""},
+      {"an unknown argument", {"-h"}, {}, true, true, 2, "", "setup: unknown argument '-h'; see setup --help."},
+      {"one unknown among good ones", {"--help", "x"}, {}, true, true, 2, "", "unknown argument 'x'"},
+      {"a drive that does not exist", {}, {{"DOS_DRIVE_D", "/nope"}}, true, true, 1, "",
+       "setup: DOS_DRIVE_D is /nope, which does not exist; set it to the host directory that stands for drive D:."},
+      {"a drive that is a file", {}, {{"DOS_DRIVE_C", "/srv/file"}}, true, true, 1, "", "which is not a directory"},
+      {"no terminal at all", {}, {}, false, false, 1, "", "standard input and output are not terminals"},
+      {"input piped", {}, {}, false, true, 1, "", "setup: standard input is not a terminal;"},
+      {"output piped", {}, {}, true, false, 1, "", "setup: standard output is not a terminal;"},
+      {"on no drive", {}, {{"DOS_DRIVE_C", "/srv/d"}}, true, true, 1, "", "is on no DOS drive"},
+  };
+  for (const auto& c : cases) {
+    platform::HostView host;
+    host.getenv = [&](const char* var) -> const char* {
+      auto it = c.env.find(var);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    };
+    host.stdin_is_tty = c.stdin_tty;
+    host.stdout_is_tty = c.stdout_tty;
+    host.exe = "/srv/c/DOORS/KORV/setup";
+    host.cwd = "/srv/c/DOORS/KORV";
+    host.kind = [](const std::string& path) -> char {
+      if (path == "/srv/c" || path == "/srv/d") return 'd';
+      return path == "/srv/file" ? 'f' : 0;
+    };
+    auto start = platform::PrepareStart(info, c.args, host);
+    if (c.code < 0) {
+      EXPECT_TRUE(std::holds_alternative<platform::StartPlace>(start)) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<platform::EarlyEnd>(start)) << c.what;
+    const auto& end = std::get<platform::EarlyEnd>(start);
+    EXPECT_EQ(end.code, c.code) << c.what;
+    EXPECT_NE(end.out.find(c.out), std::string::npos) << c.what << ": " << end.out;
+    EXPECT_EQ(end.out.empty(), c.out.empty()) << c.what;
+    std::string err = end.err;
+    for (char& ch : err) ch = ch == '\n' ? ' ' : ch;  // a message may break onto a second line
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.what << ": " << end.err;
+    EXPECT_EQ(end.err.empty(), c.err.empty()) << c.what;
+    for (const std::string& text : {end.out, end.err}) {
+      size_t start_of_line = 0;
+      for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+          EXPECT_LE(i - start_of_line, 80u) << c.what << ": " << text;
+          start_of_line = i + 1;
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
