@@ -140,6 +140,7 @@ set -e
 expect_eq "$code" 1 "exit code without a terminal"
 echo "$msg" | grep -q "terminal" || fail "no word of the terminal: $msg"
 [ ! -e "$KIT/Korv1" ] || fail "a file was touched without a terminal"
+mkdir -p "$WORK/elsewhere"
 start_in "$KIT" env DOS_DRIVE_C="$WORK/elsewhere" DOS_DRIVE_D="$TREE/LORD" ./setup
 expect_eq "$(wait_exit)" 1 "exit code on no drive"
 tm capture-pane -p -J -t t | tr "\n" " " | grep -q "on no DOS drive" || fail "no word of the drive"
