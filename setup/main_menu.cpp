@@ -1,5 +1,6 @@
 #include "setup/main_menu.h"
 
+#include "kit/dos_names.h"
 #include "kit/files.h"
 #include "kit/screen.h"
 #include "setup/addon_entry.h"
@@ -168,6 +169,9 @@ void RunSetup(Dos& dos) {
   con.WriteLn(" Now go play LORD!");
   con.WriteLn();
   con.WriteLn();
+  // The batch names these directories for LORD; below the closing lines, a
+  // word on any that DOS cannot name.
+  kit::NoteNonDosNames(dos, {kit::ProgramDir(dos), s.config.LordPath()});
   dos.Exit(0);
 }
 

@@ -18,7 +18,7 @@ Text OldLaunchLine(const Dos& dos, uint8_t n) {
 // however they end; each is written back with CR LF. The list is rewritten
 // under its lock, the one setup takes for its own rewrites of the list, so
 // that an install or an uninstall at the same moment loses nothing.
-void ConvertEntry(Dos& dos, uint8_t n) {
+bool ConvertEntry(Dos& dos, uint8_t n) {
   OldConfigRecord config;
   {
     kit::RecordFile file(dos, ConfigFileName(dos, n), OldConfigRecord::kSize);
@@ -33,16 +33,20 @@ void ConvertEntry(Dos& dos, uint8_t n) {
   // nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
   kit::Check(dos, dos.files().GetAttributes(list, &info));
+  bool replaced = false;
   kit::RewriteFile(dos, kit::Rewrite{.target = list, .locks = {list}}, [&](kit::NewFile& out) {
     kit::TextFile in(dos, list, kit::LineRule::kWhole);
     in.Reset();
     while (!in.Eof()) {
       std::string line = in.ReadLn();
-      out.WriteLn(line == old_line ? new_line : line);
+      const bool old = line == old_line;
+      replaced |= old;
+      out.WriteLn(old ? new_line : line);
     }
     in.Close();
     return true;
   });
+  return replaced;
 }
 
 }  // namespace upgrade

@@ -14,7 +14,8 @@ Text OldLaunchLine(const Dos& dos, uint8_t n);
 
 /// Rewrites the list in the LORD directory that game n's configuration
 /// names, every line that equals the game's 1.0 line replaced by its 1.5
-/// launch line and every other line carried over unchanged.
-void ConvertEntry(Dos& dos, uint8_t n);
+/// launch line and every other line carried over unchanged. True when a
+/// line was replaced.
+bool ConvertEntry(Dos& dos, uint8_t n);
 
 }  // namespace upgrade

@@ -1,5 +1,6 @@
 #include "upgrade/upgrade_flow.h"
 
+#include "kit/dos_names.h"
 #include "kit/files.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
@@ -12,7 +13,7 @@ namespace {
 struct Sweep {
   const ProgressCycle& cycle;
   Text (*tested)(const Dos&, uint8_t);  // the file the conversion reads first
-  void (*convert)(Dos&, uint8_t);
+  bool (*convert)(Dos&, uint8_t);       // true when it wrote a launch line
 };
 
 // Every game's entry is converted before any player file, and every player
@@ -20,8 +21,8 @@ struct Sweep {
 // run before a single game file has changed.
 const Sweep kSweeps[] = {
     {kShadeCycle, ConfigFileName, ConvertEntry},
-    {kBarCycle, OldPlayerFileName, ConvertPlayers},
-    {kShadeCycle, ConfigFileName, ConvertConfig},
+    {kBarCycle, OldPlayerFileName, [](Dos& dos, uint8_t n) { return ConvertPlayers(dos, n), false; }},
+    {kShadeCycle, ConfigFileName, [](Dos& dos, uint8_t n) { return ConvertConfig(dos, n), false; }},
 };
 
 }  // namespace
@@ -49,17 +50,20 @@ char AskToUpdate(Dos& dos) {
 }
 
 void UpdateFiles(Dos& dos) {
+  bool launch_lines = false;
   for (const Sweep& sweep : kSweeps) {
     for (int n = 0; n <= 255; ++n) {
       const uint8_t game = static_cast<uint8_t>(n);
       ShowProgress(dos, game, sweep.cycle);
-      if (kit::FileExists(dos, sweep.tested(dos, game))) sweep.convert(dos, game);
+      if (kit::FileExists(dos, sweep.tested(dos, game))) launch_lines |= sweep.convert(dos, game);
     }
   }
   platform::Console& con = dos.con();
   con.WriteLn();
   con.WriteLn("All done!");
   con.WriteLn();
+  // The launch lines name the program's directory for LORD.
+  if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
 }
 
 void RunUpgrade(Dos& dos) {

@@ -162,6 +162,43 @@ TEST_F(SetupTest, ShortConfigurationIsARuntimeErrorAtStart) {
   EXPECT_EQ(m.term.restores(), 0);  // the test terminal; the real one restores in its exit
 }
 
+// Directories that DOS cannot name, where the batch names them for LORD,
+// get a note each below the closing lines, which stay as they are.
+TEST(ClosingNotesTest, DirectoriesDosCannotNameAreNoted) {
+  struct Case {
+    const char* program_dir;
+    const char* lord;
+    std::vector<std::string> noted;
+  } cases[] = {
+      {"DOORS/KORV", "C:\\LORD\\", {}},
+      {"doors/korv", "c:\\lord\\", {}},  // letter case does not matter to DOS
+      {"doors/korvane-kit", "C:\\LORD\\", {"korvane-kit"}},
+      {"DOORS/KORV", "C:\\BBS\\LORD GAME\\", {"LORD GAME"}},
+      {"my.doo/kv", "C:\\LORD.DIR.X\\", {"LORD.DIR.X"}},
+      {"DOORSandMORE/KORV", "C:\\DOORSandMORE\\", {"DOORSandMORE"}},  // each name once
+  };
+  for (const auto& c : cases) {
+    Machine m(c.program_dir);
+    m.tree.Put(std::string(c.program_dir) + "/Korv1/Korvane.Cfg", ConfigBytes(c.lord));
+    m.term.Keys({'q', 'y'});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.program_dir;
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
+    EXPECT_EQ(m.Row(6).substr(0, 19), " Now go play LORD! ");
+    std::string notes;
+    for (int y = 9; y <= 14; ++y) notes += m.Row(y);
+    size_t found = 0;
+    for (size_t at = notes.find("is no DOS name"); at != std::string::npos; at = notes.find("is no DOS name", at + 1)) {
+      ++found;
+    }
+    EXPECT_EQ(found, c.noted.size()) << c.program_dir << ": " << notes;
+    for (const auto& name : c.noted) {
+      EXPECT_EQ(notes.find("\"" + name + "\" is no DOS name: LORD under DOS will not find it."), 0u) << notes;
+    }
+  }
+}
+
 // Two games of one BBS set up for two LORD directories (a board that runs
 // two LORD games): after G, every action works on the chosen game's own
 // configuration, and the way back does the same.

@@ -192,3 +192,30 @@ TEST(UpgradeFlow, ConvertsEveryGameFromAnyCurrentDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program directory that DOS cannot name in a launch line it wrote gets
+// a note after "All done!"; without a converted line there is none.
+TEST(UpgradeFlow, ANoteOnAProgramDirectoryDosCannotName) {
+  for (bool with_line : {true, false}) {
+    Machine m("doors/korvane-kit");
+    const std::string game = "doors/korvane-kit/Korv1/";
+    m.tree.Put(game + "Korvane.Cfg", OldConfig("C:\\LORD"));
+    m.tree.Put(kList, with_line ? "C:\\DOORS\\KORVANE-KIT\\Korvane /N* /E 1\r\n" : "other\r\n");
+    auto end = RunUpgrade(m);
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(Trimmed(m.Row(4)), "All done!");
+    EXPECT_EQ(Trimmed(m.Row(5)), "");
+    const std::string note = Trimmed(m.Row(6)) + " " + Trimmed(m.Row(7));
+    if (with_line) {
+      EXPECT_EQ(note, "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or "
+                      "the emulator's short name).");
+    } else {
+      EXPECT_EQ(note, " ");
+    }
+  }
+}
+
+}  // namespace
