@@ -136,4 +136,8 @@ keys x q y
 expect_eq "$(wait_exit)" 0 "exit code in doors/korvane-kit"
 expect_eq "$(row 5)" "***SETUP COMPLETE***" "closing screen"
 row 9 | grep -qF '"korvane-kit" is no DOS name: LORD under DOS will not find it.' || fail "no note on korvane-kit"
+# --- the README's picture of the menu is what the program shows ---
+root=$(cd "$(dirname "$0")/../.." && pwd)
+bash "$root/scripts/menu-picture" "$BIN" "$WORK/menu.svg" > /dev/null
+cmp -s "$WORK/menu.svg" "$root/docs/menu.svg" || fail "docs/menu.svg is out of date: run scripts/menu-picture"
 echo "sysop e2e: ok"
