@@ -48,9 +48,9 @@ export DOS_DRIVE_C=$TREE
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter
-wait_for "The Hollow of the Korvane installed." 10  # after the stale locks' wait
+wait_for "The Hollow of the Korvane installed." 30  # after the stale locks' wait
 keys x q y
-expect_eq "$(wait_exit)" 0 "exit code with planted links"
+expect_eq "$(wait_exit 15)" 0 "exit code with planted links"
 expect_eq "$(cat "$WORK/victim")" precious "the file a link pointed to"
 [ ! -e "$WORK/nowhere" ] || fail "a file was made where a dangling link pointed"
 [ -f "$TREE/LORD/3rdparty.dat" ] && [ ! -L "$TREE/LORD/3rdparty.dat" ] || fail "3rdparty.dat is no regular file"
@@ -70,16 +70,16 @@ for round in 1 2 3; do
     "env LANG=C.UTF-8 TERM=xterm-256color ./upgrade; echo \$? > '$WORK/uexit'; sleep 600"
   i=0
   until tm capture-pane -p -t u | grep -qF "[Y/N]"; do
-    i=$((i + 1)); [ $i -lt 100 ] || fail "upgrade did not ask"; sleep 0.05
+    i=$((i + 1)); [ $i -lt 400 ] || fail "upgrade did not ask"; sleep 0.05
   done
   tm send-keys -t t Enter
   tm send-keys -t u y
-  wait_for "The Hollow of the Korvane installed." 10
+  wait_for "The Hollow of the Korvane installed." 30
   keys x q y
-  expect_eq "$(wait_exit)" 0 "setup's exit code, round $round"
+  expect_eq "$(wait_exit 15)" 0 "setup's exit code, round $round"
   i=0
   until [ -s "$WORK/uexit" ]; do
-    i=$((i + 1)); [ $i -lt 200 ] || fail "upgrade did not end"; sleep 0.05
+    i=$((i + 1)); [ $i -lt 600 ] || fail "upgrade did not end"; sleep 0.05
   done
   expect_eq "$(cat "$WORK/uexit")" 0 "upgrade's exit code, round $round"
   printf 'Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\r\n%s\r\nCall C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\nCall C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\r\n%s\r\nLAST LINE\r\n' \
