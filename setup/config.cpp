@@ -30,46 +30,43 @@ void LoadConfig(Setup& s) {
   kit::ReleaseLock(s.dos, name);
 }
 
-// A file that cannot be read whole is not emptied here: the defaults go
-// into memory only, and the file changes when SaveConfig replaces it. So a
-// program stopped before the save leaves the file as it found it.
-void LoadOrCreateConfig(Setup& s) {
+namespace {
+
+// Reads the stored record into memory under the file's lock; false when
+// there is none that can be read whole (no file, or one shorter than a
+// record, which is the one failure tested here: a fault of the disk ends
+// the program like any other read).
+bool ReadStoredRecord(Setup& s) {
   const Text name = ConfigFileName(s);
   kit::AcquireLock(s.dos, name);
   bool loaded = false;
   if (kit::FileExists(s.dos, name)) {
     kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
     file.Reset();
-    // A file too short for a record is the one failure that is tested
-    // here; a fault of the disk ends the program like any other read.
     DosError err = file.TryRead(s.config.bytes.data());
     if (err != platform::kDiskReadError) kit::Check(s.dos, err);
     loaded = err == platform::kOk;
     file.Close();
   }
-  if (!loaded) SetConfigDefaults(s);
   kit::ReleaseLock(s.dos, name);
+  return loaded;
+}
+
+}  // namespace
+
+// A file that cannot be read whole is not emptied here: the defaults go
+// into memory only, and the file changes when SaveConfig replaces it. So a
+// program stopped before the save leaves the file as it found it.
+void LoadOrCreateConfig(Setup& s) {
+  if (!ReadStoredRecord(s)) SetConfigDefaults(s);
 }
 
 bool LoadChosenConfig(Setup& s) {
-  const Text name = ConfigFileName(s);
-  bool loaded = false;
-  if (kit::FileExists(s.dos, name)) {
-    kit::AcquireLock(s.dos, name);
-    kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
-    file.Reset();
-    DosError err = file.TryRead(s.config.bytes.data());
-    if (err != platform::kDiskReadError) kit::Check(s.dos, err);
-    loaded = err == platform::kOk;
-    file.Close();
-    kit::ReleaseLock(s.dos, name);
-  }
+  if (kit::FileExists(s.dos, ConfigFileName(s)) && ReadStoredRecord(s)) return true;
   // Nothing of the game chosen before is carried into this one.
-  if (!loaded) {
-    s.config = ConfigRecord{};
-    SetConfigDefaults(s);
-  }
-  return loaded;
+  s.config = ConfigRecord{};
+  SetConfigDefaults(s);
+  return false;
 }
 
 void SaveConfig(Setup& s) {

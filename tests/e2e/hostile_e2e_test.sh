@@ -5,10 +5,7 @@
 # program directory that DOS cannot name. Takes the directory that holds
 # the built programs.
 set -eu
-BIN=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
-WORK=$(mktemp -d)
-trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
 TITLE='`8The H`7ollo`%w of t`7he Ko`8rvane'
 

@@ -1,6 +1,11 @@
 # Helpers for the terminal tests: a private tmux server, waiting for text on
-# the 80 x 25 screen, and reading what a program left behind.
+# the 80 x 25 screen, and reading what a program left behind. Sourced with
+# the directory of the built programs as $1: sets BIN to it and WORK to a
+# scratch directory that goes, with the tmux server, when the test ends.
 set -eu
+BIN=$(cd "$1" && pwd)
+WORK=$(mktemp -d)
+trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
 SOCK="kit-e2e-$$"
 tm() { tmux -L "$SOCK" "$@"; }

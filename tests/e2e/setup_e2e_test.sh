@@ -1,10 +1,7 @@
 #!/usr/bin/env bash
 # setup as a sysop meets it: in a real terminal (tmux, 80 x 25) on a real
 # BBS tree, every file compared byte for byte afterwards.
-BIN=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
-WORK=$(mktemp -d)
-trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
 TREE=$WORK/bbs
 KIT=$TREE/DOORS/KORV

@@ -4,10 +4,7 @@
 # small, and a kit directory that DOS cannot name. Takes the directory that
 # holds the built programs.
 set -eu
-BIN=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
-WORK=$(mktemp -d)
-trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
 TITLE='`8The H`7ollo`%w of t`7he Ko`8rvane'
 OTHERS='Call C:\DOORS\XMAS\XMAS.BAT /N*\r\n`2The Christmas Tree\r\n'

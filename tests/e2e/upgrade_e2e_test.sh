@@ -3,10 +3,7 @@
 # tree left by version 1.0, every file compared byte for byte afterwards.
 # Takes the directory that holds the built programs.
 set -eu
-BIN=$(cd "$1" && pwd)
 . "$(dirname "$0")/lib.sh"
-WORK=$(mktemp -d)
-trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
 # run_from DIR TREE: starts the tree's upgrade from DIR, drive C: being TREE.
 run_from() { start_in "$1" "DOS_DRIVE_C='$2'" "'$2/DOORS/KORV/upgrade'"; }
