@@ -44,8 +44,8 @@ bool ReadStoredRecord(Setup& s) {
     kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
     file.Reset();
     DosError err = file.TryRead(s.config.bytes.data());
-    if (err != platform::kDiskReadError) kit::Check(s.dos, err);
-    loaded = err == platform::kOk;
+    if (err != platform::DosError::kDiskReadError) kit::Check(s.dos, err);
+    loaded = err == platform::DosError::kOk;
     file.Close();
   }
   kit::ReleaseLock(s.dos, name);

@@ -13,7 +13,7 @@ void ComputeGameDir(Setup& s) {
 void EnsureGameDir(Setup& s) {
   Text name = s.GameDir.substr(0, s.GameDir.empty() ? 0 : s.GameDir.size() - 1);
   if (kit::DirExists(s.dos, name)) return;
-  if (s.dos.files().MakeDir(name) != platform::kOk) {
+  if (s.dos.files().MakeDir(name) != platform::DosError::kOk) {
     s.dos.con().WriteLn("Could Not Create Directory " + name);
   }
 }

@@ -27,7 +27,7 @@ ConfigRecord ConvertConfigRecord(const OldConfigRecord& old) {
 // version 1.0, so an empty 1.0 file is still converted.
 bool IsNewLayoutConfig(Dos& dos, const Text& name) {
   platform::DosFileInfo info;
-  if (dos.files().GetAttributes(name, &info) != platform::kOk || info.is_dir) return false;
+  if (dos.files().GetAttributes(name, &info) != platform::DosError::kOk || info.is_dir) return false;
   return info.size % ConfigRecord::kSize == 0 && info.size % OldConfigRecord::kSize != 0;
 }
 

@@ -13,7 +13,7 @@ constexpr int kLockPollMs = 50;
 
 bool FileExists(Dos& dos, std::string_view name) {
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(name, &info) == platform::kOk && !info.is_dir;
+  return dos.files().GetAttributes(name, &info) == platform::DosError::kOk && !info.is_dir;
 }
 
 // "C:\LORD\" and "C:\LORD" ask about C:\LORD; "C:\" and "C:" about the
@@ -24,7 +24,7 @@ bool DirExists(Dos& dos, std::string_view path) {
   if (p.size() > platform::kDosNameMax) return false;
   if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(p, &info) == platform::kOk && info.is_dir;
+  return dos.files().GetAttributes(p, &info) == platform::DosError::kOk && info.is_dir;
 }
 
 void DeleteIfExists(Dos& dos, std::string_view name) {
@@ -56,14 +56,14 @@ void AcquireLock(Dos& dos, std::string_view name) {
   for (;;) {
     int handle = -1;
     DosError err = dos.files().Open(lock, platform::DosOpen::kCreateNew, &handle);
-    if (err == platform::kOk) {
+    if (err == platform::DosError::kOk) {
       Check(dos, dos.files().Close(handle));
       return;
     }
-    if (err != platform::kFileExists) Check(dos, err);
+    if (err != platform::DosError::kFileExists) Check(dos, err);
     if (dos.clock().Ticks() - start >= kStaleLockTicks) {
       DosError gone = dos.files().Delete(lock);
-      if (gone != platform::kFileNotFound) Check(dos, gone);
+      if (gone != platform::DosError::kFileNotFound) Check(dos, gone);
     }
     dos.Sleep(kLockPollMs);
   }

@@ -22,7 +22,7 @@ void RecordFile::Reset(const Where& where) {
 }
 
 DosError RecordFile::TryRead(void* record) {
-  if (handle_ < 0) return platform::kFileNotOpen;
+  if (handle_ < 0) return platform::DosError::kFileNotOpen;
   char* out = static_cast<char*>(record);
   size_t want = record_size_;
   while (want > 0) {
@@ -32,8 +32,8 @@ DosError RecordFile::TryRead(void* record) {
       DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
       buf_.resize(got);
       buf_pos_ = 0;
-      if (err != platform::kOk) return err;
-      if (got == 0) return platform::kDiskReadError;
+      if (err != platform::DosError::kOk) return err;
+      if (got == 0) return platform::DosError::kDiskReadError;
     }
     size_t n = std::min(want, buf_.size() - buf_pos_);
     std::memcpy(out, buf_.data() + buf_pos_, n);
@@ -42,18 +42,18 @@ DosError RecordFile::TryRead(void* record) {
     want -= n;
     pos_ += n;
   }
-  return platform::kOk;
+  return platform::DosError::kOk;
 }
 
 void RecordFile::Read(void* record, const Where& where) { Check(dos_, TryRead(record), where); }
 
 bool RecordFile::Eof(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
+  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
   return pos_ >= size_;
 }
 
 void RecordFile::Close(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
+  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
   const int handle = handle_;
   handle_ = -1;
   Check(dos_, dos_.files().Close(handle), where);

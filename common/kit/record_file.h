@@ -25,9 +25,9 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   /// Opens the existing regular file for reading and writing, as DOS opens
-  /// record files (kAccessDenied for a read-only file).
+  /// record files (DosError::kAccessDenied for a read-only file).
   void Reset(const Where& where = Where::current());
-  /// Reads the next record; kDiskReadError when fewer bytes than a record
+  /// Reads the next record; DosError::kDiskReadError when fewer bytes than a record
   /// are left, the bytes that were there delivered all the same.
   DosError TryRead(void* record);
   void Read(void* record, const Where& where = Where::current());

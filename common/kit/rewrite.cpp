@@ -59,8 +59,8 @@ void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&
   // DOS refuses to create over a read-only file: say so before anything is
   // locked or written.
   platform::DosFileInfo info;
-  if (dos.files().GetAttributes(how.target, &info) == platform::kOk && info.read_only && !info.is_dir) {
-    Check(dos, platform::kAccessDenied, where, kCreate);
+  if (dos.files().GetAttributes(how.target, &info) == platform::DosError::kOk && info.read_only && !info.is_dir) {
+    Check(dos, platform::DosError::kAccessDenied, where, kCreate);
   }
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {

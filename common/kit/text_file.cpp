@@ -23,7 +23,7 @@ void TextFile::Reset(const Where& where) {
 }
 
 int TextFile::Peek(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
+  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
   if (buf_pos_ == buf_.size()) {
     if (at_end_) return -1;
     buf_.resize(kReadChunk);
@@ -72,7 +72,7 @@ std::string TextFile::ReadLn(const Where& where) {
 }
 
 void TextFile::Close(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::kFileNotOpen, where);
+  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
   int handle = handle_;
   handle_ = -1;
   Check(dos_, dos_.files().Close(handle), where);

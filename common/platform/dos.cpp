@@ -21,7 +21,7 @@ Place PlaceOf(const std::source_location& where, int step) {
 
 std::string RuntimeErrorLine(DosError err, Place place) {
   char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", err, place.segment, place.offset);
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\r\n", Number(err), place.segment, place.offset);
   return line;
 }
 
@@ -43,7 +43,7 @@ void Dos::End(int code, const std::string& text) {
 void Dos::Exit(int code) { End(code, ""); }
 
 void Dos::Fail(DosError err, const std::source_location& where, int step) {
-  End(err, RuntimeErrorLine(err, PlaceOf(where, step)));
+  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)));
 }
 
 void Dos::Sleep(int ms) {

@@ -7,35 +7,35 @@ namespace platform {
 DosError DosErrorFromErrno(int err, IoKind kind) {
   switch (err) {
     case 0:
-      return kOk;
+      return DosError::kOk;
     case ENOENT:
-      return kFileNotFound;
+      return DosError::kFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kPathNotFound;
+      return DosError::kPathNotFound;
     case EMFILE:
     case ENFILE:
-      return kTooManyOpenFiles;
+      return DosError::kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EEXIST:
     case EISDIR:
     case ENOTEMPTY:
     case ETXTBSY:
-      return kAccessDenied;
+      return DosError::kAccessDenied;
     case EBADF:
-      return kInvalidHandle;
+      return DosError::kInvalidHandle;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-      return kDiskWriteError;
+      return DosError::kDiskWriteError;
     case EROFS:
-      return kWriteProtected;
+      return DosError::kWriteProtected;
     case EIO:
-      return kind == IoKind::kRead ? kReadFault : kWriteFault;
+      return kind == IoKind::kRead ? DosError::kReadFault : DosError::kWriteFault;
     default:
-      return kGeneralFailure;
+      return DosError::kGeneralFailure;
   }
 }
 

@@ -1,32 +1,34 @@
 // DOS error numbers, as the programs report them in their runtime error
-// line, and the one place that turns a host errno into one of them.
+// line and exit code, and the one place that turns a host errno into one
+// of them. A DOS error is a type of its own: an errno cannot pass for one.
 #pragma once
 
 namespace platform {
 
-using DosError = int;
+enum class DosError : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,         // a read-only file, a directory, anything but a regular file
+  kInvalidHandle = 6,
+  kFileExists = 80,          // creating a new file where an entry already is
+  kDiskReadError = 100,      // a record read came up short
+  kDiskWriteError = 101,     // a write stored fewer bytes (disk full)
+  kFileNotOpen = 103,
+  kWriteProtected = 150,     // 150 + critical-error code 0
+  kWriteFault = 160,         // 150 + 10
+  kReadFault = 161,          // 150 + 11
+  kGeneralFailure = 162,     // 150 + 12
+};
 
-inline constexpr DosError kOk = 0;
-inline constexpr DosError kFileNotFound = 2;
-inline constexpr DosError kPathNotFound = 3;
-inline constexpr DosError kTooManyOpenFiles = 4;
-inline constexpr DosError kAccessDenied = 5;
-inline constexpr DosError kInvalidHandle = 6;
-inline constexpr DosError kDiskReadError = 100;   // a record read came up short
-inline constexpr DosError kDiskWriteError = 101;  // a write stored fewer bytes (disk full)
-inline constexpr DosError kFileExists = 80;  // creating a new file over an old one
-inline constexpr DosError kFileNotOpen = 103;
-inline constexpr DosError kFileNotOpenForInput = 104;
-inline constexpr DosError kFileNotOpenForOutput = 105;
-inline constexpr DosError kWriteProtected = 150;  // 150 + critical-error code 0
-inline constexpr DosError kWriteFault = 160;      // 150 + 10
-inline constexpr DosError kReadFault = 161;       // 150 + 11
-inline constexpr DosError kGeneralFailure = 162;  // 150 + 12
+/// The number as the program reports it: its exit code.
+constexpr int Number(DosError err) { return static_cast<int>(err); }
 
 enum class IoKind { kRead, kWrite, kOther };
 
-/// The DOS error number for a failed host call. `kind` tells a failed read
-/// from a failed write for the device errors; 0 maps to kOk.
-DosError DosErrorFromErrno(int err, IoKind kind);
+/// The DOS error for a failed host call. `kind` tells a failed read from a
+/// failed write for the device errors; 0 gives kOk.
+[[nodiscard]] DosError DosErrorFromErrno(int err, IoKind kind);
 
 }  // namespace platform

@@ -65,13 +65,13 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 // component is seen as the entry itself: a link there is found even when
 // it leads nowhere.
 DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
-  if (name.size() > kDosNameMax) return kPathNotFound;
+  if (name.size() > kDosNameMax) return DosError::kPathNotFound;
   auto path = ParseDosPath(name, cwd_);
-  if (!path) return kPathNotFound;
+  if (!path) return DosError::kPathNotFound;
   const std::string& root = drives_.Root(path->drive);
-  if (root.empty()) return kPathNotFound;
+  if (root.empty()) return DosError::kPathNotFound;
   HostStat st;
-  if (fs_.Stat(root, &st) != 0 || !st.is_dir()) return kPathNotFound;
+  if (fs_.Stat(root, &st) != 0 || !st.is_dir()) return DosError::kPathNotFound;
   *out = Resolved{};
 
   // Most names are spelled as they stand on the disk: one look at the whole
@@ -92,8 +92,8 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
     if (convertible && fs_.Lstat(exact, &st) == 0) {
       out->parent = parent;
       Found(exact, st, out);
-      if (path->trailing_slash && !out->st.is_dir()) return kPathNotFound;
-      return kOk;
+      if (path->trailing_slash && !out->st.is_dir()) return DosError::kPathNotFound;
+      return DosError::kOk;
     }
   }
 
@@ -105,7 +105,7 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
   for (size_t i = 0; i < path->parts.size(); ++i) {
     bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
-    if (!host_name) return kPathNotFound;
+    if (!host_name) return DosError::kPathNotFound;
     std::string candidate = JoinHost(cur, *host_name);
     bool found = fs_.Lstat(candidate, &st) == 0;
     if (!found) {
@@ -124,54 +124,54 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
     }
     out->parent = cur;
     if (!found) {
-      if (!last) return kPathNotFound;
+      if (!last) return DosError::kPathNotFound;
       out->host = candidate;
       out->entry = out->exists = false;
       out->entry_st = out->st = HostStat{};
-      return kOk;
+      return DosError::kOk;
     }
     Found(candidate, st, out);
-    if (!last && !(out->exists && out->st.is_dir())) return kPathNotFound;
+    if (!last && !(out->exists && out->st.is_dir())) return DosError::kPathNotFound;
     cur = candidate;
   }
   // "C:\LORD\" names a directory; as a file it is not there.
-  if (path->trailing_slash && !path->parts.empty() && !out->st.is_dir()) return kPathNotFound;
-  return kOk;
+  if (path->trailing_slash && !path->parts.empty() && !out->st.is_dir()) return DosError::kPathNotFound;
+  return DosError::kOk;
 }
 
 DosError DosFiles::GetAttributes(std::string_view name, DosFileInfo* info) {
   Resolved r;
-  if (DosError err = Resolve(name, &r); err != kOk) return err;
-  if (!r.exists) return kFileNotFound;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  if (!r.exists) return DosError::kFileNotFound;
   info->is_dir = r.st.is_dir();
   info->read_only = !r.st.owner_writable;
   info->size = r.st.size;
-  return kOk;
+  return DosError::kOk;
 }
 
 // The read-only rule is checked here, not left to the host: a program run
 // by root may write any file, but DOS refuses to write a read-only one.
 DosError DosFiles::Open(std::string_view name, DosOpen mode, int* handle) {
   Resolved r;
-  if (DosError err = Resolve(name, &r); err != kOk) return err;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   HostOpen how = HostOpen::kRead;
   switch (mode) {
     case DosOpen::kRead:
     case DosOpen::kReadWrite:
-      if (!r.exists) return kFileNotFound;
-      if (!r.st.is_regular()) return kAccessDenied;
+      if (!r.exists) return DosError::kFileNotFound;
+      if (!r.st.is_regular()) return DosError::kAccessDenied;
       if (mode == DosOpen::kReadWrite) {
-        if (!r.st.owner_writable) return kAccessDenied;
+        if (!r.st.owner_writable) return DosError::kAccessDenied;
         how = HostOpen::kReadWrite;
       }
       break;
     case DosOpen::kCreateNew:
-      if (r.entry) return kFileExists;
+      if (r.entry) return DosError::kFileExists;
       how = HostOpen::kCreateExclusive;
       break;
   }
   int err = fs_.Open(r.host, how, handle);
-  if (err == EEXIST && mode == DosOpen::kCreateNew) return kFileExists;
+  if (err == EEXIST && mode == DosOpen::kCreateNew) return DosError::kFileExists;
   return DosErrorFromErrno(err, IoKind::kOther);
 }
 
@@ -184,7 +184,7 @@ DosError DosFiles::Write(int handle, const void* buf, size_t n) {
   size_t put = 0;
   int err = fs_.Write(handle, buf, n, &put);
   if (err != 0) return DosErrorFromErrno(err, IoKind::kWrite);
-  return put < n ? kDiskWriteError : kOk;
+  return put < n ? DosError::kDiskWriteError : DosError::kOk;
 }
 
 DosError DosFiles::Seek(int handle, uint64_t pos) {
@@ -205,10 +205,10 @@ DosError DosFiles::Close(int handle) {
 
 DosError DosFiles::Delete(std::string_view name) {
   Resolved r;
-  if (DosError err = Resolve(name, &r); err != kOk) return err;
-  if (!r.entry) return kFileNotFound;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  if (!r.entry) return DosError::kFileNotFound;
   const HostStat& e = r.entry_st;
-  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return kAccessDenied;
+  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
@@ -216,15 +216,15 @@ DosError DosFiles::Delete(std::string_view name) {
 // into it later must not be lost with it at a power failure.
 DosError DosFiles::MakeDir(std::string_view name) {
   Resolved r;
-  if (DosError err = Resolve(name, &r); err != kOk) return err;
-  if (r.entry) return kAccessDenied;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  if (r.entry) return DosError::kAccessDenied;
   if (int err = fs_.Mkdir(r.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
 }
 
 DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
   Resolved r;
-  if (DosError err = Resolve(target, &r); err != kOk) return err;
+  if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
   const std::string stem = StemOf(base);
   const int64_t self = fs_.ProcessId();
@@ -244,11 +244,11 @@ DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
   const std::string host = JoinHost(r.parent, stem + std::string(kSiblingMark) + std::to_string(self));
   int handle = -1;
   if (int err = fs_.Open(host, HostOpen::kCreateExclusive, &handle); err != 0) {
-    return err == EEXIST ? kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
+    return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
   }
   out->handle = handle;
   out->host = host;
-  return kOk;
+  return DosError::kOk;
 }
 
 // rename(2) over the old file: there is no moment at which the name holds
@@ -256,9 +256,9 @@ DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
 // name is replaced itself; what it pointed to is left alone.
 DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, std::string_view target) {
   Resolved dst;
-  if (DosError err = Resolve(target, &dst); err != kOk) return err;
-  if (dst.entry && dst.entry_st.is_dir()) return kAccessDenied;
-  if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return kAccessDenied;
+  if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
+  if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
+  if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
   if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   return DosErrorFromErrno(fs_.SyncDir(dst.parent), IoKind::kWrite);
 }
@@ -269,9 +269,9 @@ DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {
 
 DosError DosFiles::HostPath(std::string_view name, std::string* host) {
   Resolved r;
-  if (DosError err = Resolve(name, &r); err != kOk) return err;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   *host = r.host;
-  return kOk;
+  return DosError::kOk;
 }
 
 }  // namespace platform

@@ -16,7 +16,7 @@ namespace platform {
 enum class DosOpen {
   kRead,       // an existing regular file, for reading
   kReadWrite,  // an existing regular file, for reading and writing (record files)
-  kCreateNew,  // a file that must not exist yet (kFileExists when any entry has the name)
+  kCreateNew,  // a file that must not exist yet (DosError::kFileExists when any entry has the name)
 };
 
 struct DosFileInfo {
@@ -42,56 +42,56 @@ class DosFiles {
   std::string CurrentDir() const;
 
   /// Every call that takes a name refuses one longer than kDosNameMax
-  /// with kPathNotFound, as DOS does: a name is never cut into another.
+  /// with DosError::kPathNotFound, as DOS does: a name is never cut into another.
 
   /// The attributes of what `name` names (through a link).
-  /// kFileNotFound when it is not there (a dangling link among them),
-  /// kPathNotFound when a directory of the path is missing or the name is
+  /// DosError::kFileNotFound when it is not there (a dangling link among them),
+  /// DosError::kPathNotFound when a directory of the path is missing or the name is
   /// not a DOS name.
-  DosError GetAttributes(std::string_view name, DosFileInfo* info);
+  [[nodiscard]] DosError GetAttributes(std::string_view name, DosFileInfo* info);
 
   /// Opens `name` as the mode says; `*handle` serves the calls below. The
-  /// open never waits. kFileNotFound/kPathNotFound for a missing file or
-  /// directory; kAccessDenied for a directory, anything else that is not a
+  /// open never waits. DosError::kFileNotFound/DosError::kPathNotFound for a missing file or
+  /// directory; DosError::kAccessDenied for a directory, anything else that is not a
   /// regular file, or, unless only read, a read-only file.
-  DosError Open(std::string_view name, DosOpen mode, int* handle);
+  [[nodiscard]] DosError Open(std::string_view name, DosOpen mode, int* handle);
   /// Reads up to `n` bytes; `*got` falls short of `n` only at the end.
-  DosError Read(int handle, void* buf, size_t n, size_t* got);
-  /// Writes all `n` bytes; kDiskWriteError when the disk takes fewer.
-  DosError Write(int handle, const void* buf, size_t n);
+  [[nodiscard]] DosError Read(int handle, void* buf, size_t n, size_t* got);
+  /// Writes all `n` bytes; DosError::kDiskWriteError when the disk takes fewer.
+  [[nodiscard]] DosError Write(int handle, const void* buf, size_t n);
   /// Moves the position of the next read or write.
-  DosError Seek(int handle, uint64_t pos);
-  DosError FileSize(int handle, uint64_t* size);
+  [[nodiscard]] DosError Seek(int handle, uint64_t pos);
+  [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
   /// Pushes the file's data to the disk.
-  DosError Commit(int handle);
+  [[nodiscard]] DosError Commit(int handle);
   /// Gives the handle back; it is gone afterwards even when this fails.
-  DosError Close(int handle);
+  [[nodiscard]] DosError Close(int handle);
 
   /// Deletes the entry that `name` names, a link itself and never what it
-  /// points to: kFileNotFound when nothing has the name, kAccessDenied for
+  /// points to: DosError::kFileNotFound when nothing has the name, DosError::kAccessDenied for
   /// a read-only file or a directory.
-  DosError Delete(std::string_view name);
+  [[nodiscard]] DosError Delete(std::string_view name);
   /// Creates one directory level and pushes its parent's entries to the
-  /// disk: kAccessDenied when the name exists, kPathNotFound when its
+  /// disk: DosError::kAccessDenied when the name exists, DosError::kPathNotFound when its
   /// parent does not.
-  DosError MakeDir(std::string_view name);
+  [[nodiscard]] DosError MakeDir(std::string_view name);
 
   /// Creates a new, empty regular file in the directory of `target`, for
   /// the new content of `target`. Its name belongs to this process alone;
   /// it is made with an exclusive create and never through an entry that
   /// is already there. Files that runs no longer running left at such names
   /// for the same target are removed first, so killed runs pile nothing up.
-  DosError CreateSibling(std::string_view target, SiblingFile* out);
+  [[nodiscard]] DosError CreateSibling(std::string_view target, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content, and pushes the directory to the disk.
-  /// kAccessDenied when `target` is read-only or a directory.
-  DosError ReplaceWithSibling(const SiblingFile& sibling, std::string_view target);
+  /// DosError::kAccessDenied when `target` is read-only or a directory.
+  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, std::string_view target);
   /// Removes a sibling that will not take the target's place.
-  DosError RemoveSibling(const SiblingFile& sibling);
+  [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
 
   /// The host path that `name` stands for, whether or not it exists.
-  DosError HostPath(std::string_view name, std::string* host);
+  [[nodiscard]] DosError HostPath(std::string_view name, std::string* host);
 
  private:
   struct Resolved {
@@ -102,7 +102,7 @@ class DosFiles {
     bool exists = false;     // the name leads to a file or directory
     HostStat st;             // what it leads to
   };
-  DosError Resolve(std::string_view name, Resolved* out);
+  [[nodiscard]] DosError Resolve(std::string_view name, Resolved* out);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
 

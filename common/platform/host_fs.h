@@ -38,42 +38,42 @@ class HostFs {
   virtual ~HostFs() = default;
 
   /// Attributes of the entry at `path`, symbolic links followed.
-  virtual int Stat(const std::string& path, HostStat* st) = 0;
+  [[nodiscard]] virtual int Stat(const std::string& path, HostStat* st) = 0;
   /// Attributes of the entry at `path` itself: a link is a kLink.
-  virtual int Lstat(const std::string& path, HostStat* st) = 0;
+  [[nodiscard]] virtual int Lstat(const std::string& path, HostStat* st) = 0;
   /// The names in a directory, without "." and "..", in no set order.
-  virtual int ListDir(const std::string& path, std::vector<std::string>* names) = 0;
+  [[nodiscard]] virtual int ListDir(const std::string& path, std::vector<std::string>* names) = 0;
 
   /// Opens a regular file; `*fd` is the handle for the calls below. The
   /// open never waits: anything but a regular file (a pipe, a device, a
   /// directory) is refused with EACCES, without reading from it.
-  virtual int Open(const std::string& path, HostOpen mode, int* fd) = 0;
+  [[nodiscard]] virtual int Open(const std::string& path, HostOpen mode, int* fd) = 0;
   /// Reads up to `n` bytes; `*got` below `n` only at the end of the file.
-  virtual int Read(int fd, void* buf, size_t n, size_t* got) = 0;
+  [[nodiscard]] virtual int Read(int fd, void* buf, size_t n, size_t* got) = 0;
   /// Writes `n` bytes; on failure `*put` tells how many reached the file.
-  virtual int Write(int fd, const void* buf, size_t n, size_t* put) = 0;
+  [[nodiscard]] virtual int Write(int fd, const void* buf, size_t n, size_t* put) = 0;
   /// Moves the position of the next read or write to `pos`.
-  virtual int Seek(int fd, uint64_t pos) = 0;
+  [[nodiscard]] virtual int Seek(int fd, uint64_t pos) = 0;
   /// The file's size now.
-  virtual int Size(int fd, uint64_t* size) = 0;
+  [[nodiscard]] virtual int Size(int fd, uint64_t* size) = 0;
   /// Pushes the file's data to the disk.
-  virtual int Sync(int fd) = 0;
+  [[nodiscard]] virtual int Sync(int fd) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
-  virtual int Close(int fd) = 0;
+  [[nodiscard]] virtual int Close(int fd) = 0;
 
   /// Removes the entry at `path` (a link itself, never what it points to).
-  virtual int Unlink(const std::string& path) = 0;
+  [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
   /// Creates one directory level.
-  virtual int Mkdir(const std::string& path) = 0;
+  [[nodiscard]] virtual int Mkdir(const std::string& path) = 0;
   /// Renames `from` to `to`, replacing `to` in one step when it exists.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
   /// Pushes a directory's entries to the disk (after a rename or create).
-  virtual int SyncDir(const std::string& path) = 0;
+  [[nodiscard]] virtual int SyncDir(const std::string& path) = 0;
 
   /// A number that tells this process from every other one running now.
-  virtual int64_t ProcessId() = 0;
+  [[nodiscard]] virtual int64_t ProcessId() = 0;
   /// True when the process of that number may still be running.
-  virtual bool ProcessAlive(int64_t id) = 0;
+  [[nodiscard]] virtual bool ProcessAlive(int64_t id) = 0;
 };
 
 }  // namespace platform

@@ -138,8 +138,8 @@ TEST_F(FilesTest, RequireFile) {
 }
 
 TEST(RuntimeErrorTest, LineFormat) {
-  EXPECT_EQ(platform::RuntimeErrorLine(2, {0x0001, 0x02A4}), "Runtime error 002 at 0001:02A4.\r\n");
-  EXPECT_EQ(platform::RuntimeErrorLine(162, {0xBEEF, 0x0010}), "Runtime error 162 at BEEF:0010.\r\n");
+  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}), "Runtime error 002 at 0001:02A4.\r\n");
+  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kGeneralFailure, {0xBEEF, 0x0010}), "Runtime error 162 at BEEF:0010.\r\n");
   // Each place has a pair of its own.
   auto here = std::source_location::current();
   auto there = std::source_location::current();

@@ -101,7 +101,7 @@ TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
   f.Read(rec);
   EXPECT_FALSE(f.Eof());
   std::memset(rec, '.', 4);
-  EXPECT_EQ(f.TryRead(rec), platform::kDiskReadError);
+  EXPECT_EQ(f.TryRead(rec), platform::DosError::kDiskReadError);
   EXPECT_EQ(std::string(rec, 4), "ij..");  // the bytes that were there arrive
   EXPECT_TRUE(f.Eof());
   f.Close();

@@ -26,7 +26,7 @@ class DosFilesTest : public ::testing::Test {
   std::string Host(const std::string& dos) {
     std::string host;
     DosError err = files().HostPath(dos, &host);
-    if (err != kOk) return "error " + std::to_string(err);
+    if (err != DosError::kOk) return "error " + std::to_string(Number(err));
     return host.substr(m.tree.root().size());
   }
   Machine m;
@@ -63,57 +63,57 @@ TEST_F(DosFilesTest, ResolvesDosPathsWithoutRegardToCase) {
 
 TEST_F(DosFilesTest, AttributesAndMissingEntries) {
   DosFileInfo info;
-  ASSERT_EQ(files().GetAttributes("C:\\LORD", &info), kOk);
+  ASSERT_EQ(files().GetAttributes("C:\\LORD", &info), DosError::kOk);
   EXPECT_TRUE(info.is_dir);
-  ASSERT_EQ(files().GetAttributes("C:\\lord\\lognow.TXT", &info), kOk);
+  ASSERT_EQ(files().GetAttributes("C:\\lord\\lognow.TXT", &info), DosError::kOk);
   EXPECT_FALSE(info.is_dir);
   EXPECT_EQ(info.size, 4u);
-  EXPECT_EQ(files().GetAttributes("C:\\LORD\\NONE.DAT", &info), kFileNotFound);
-  EXPECT_EQ(files().GetAttributes("C:\\NONE\\NONE.DAT", &info), kPathNotFound);
+  EXPECT_EQ(files().GetAttributes("C:\\LORD\\NONE.DAT", &info), DosError::kFileNotFound);
+  EXPECT_EQ(files().GetAttributes("C:\\NONE\\NONE.DAT", &info), DosError::kPathNotFound);
 }
 
 // CI runs as root, who may write anything: the read-only rule must be ours.
 TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   m.tree.SetReadOnly("LORD/3rdparty.dat", true);
   int h = -1;
-  EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), kAccessDenied);
-  EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), kAccessDenied);
+  EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), DosError::kAccessDenied);
+  EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", &sibling), kOk);
-  ASSERT_EQ(files().Close(sibling.handle), kOk);
-  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat"), kAccessDenied);
-  EXPECT_EQ(files().RemoveSibling(sibling), kOk);
-  ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), kOk);
-  EXPECT_EQ(files().Close(h), kOk);
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
+  ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
+  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
+  EXPECT_EQ(files().RemoveSibling(sibling), DosError::kOk);
+  ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), DosError::kOk);
+  EXPECT_EQ(files().Close(h), DosError::kOk);
   DosFileInfo info;
-  ASSERT_EQ(files().GetAttributes("C:\\LORD\\3rdparty.dat", &info), kOk);
+  ASSERT_EQ(files().GetAttributes("C:\\LORD\\3rdparty.dat", &info), DosError::kOk);
   EXPECT_TRUE(info.read_only);
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "list");
 }
 
 TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   int h = -1;
-  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kRead, &h), kAccessDenied);
-  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kCreateNew, &h), kFileExists);
-  EXPECT_EQ(files().Delete("C:\\LORD"), kAccessDenied);
-  EXPECT_EQ(files().Delete("C:\\LORD\\NONE.DAT"), kFileNotFound);
-  EXPECT_EQ(files().MakeDir("C:\\lord"), kAccessDenied);
-  EXPECT_EQ(files().MakeDir("C:\\NONE\\Korv1"), kPathNotFound);
-  ASSERT_EQ(files().MakeDir("C:\\DOORS\\KORV\\Korv7"), kOk);
+  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kRead, &h), DosError::kAccessDenied);
+  EXPECT_EQ(files().Open("C:\\LORD", DosOpen::kCreateNew, &h), DosError::kFileExists);
+  EXPECT_EQ(files().Delete("C:\\LORD"), DosError::kAccessDenied);
+  EXPECT_EQ(files().Delete("C:\\LORD\\NONE.DAT"), DosError::kFileNotFound);
+  EXPECT_EQ(files().MakeDir("C:\\lord"), DosError::kAccessDenied);
+  EXPECT_EQ(files().MakeDir("C:\\NONE\\Korv1"), DosError::kPathNotFound);
+  ASSERT_EQ(files().MakeDir("C:\\DOORS\\KORV\\Korv7"), DosError::kOk);
   EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv7"));
 
-  ASSERT_EQ(files().Open("C:\\LORD\\NEW.DAT", DosOpen::kCreateNew, &h), kOk);
-  ASSERT_EQ(files().Write(h, "abc", 3), kOk);
-  ASSERT_EQ(files().Close(h), kOk);
-  EXPECT_EQ(files().Open("c:\\lord\\new.dat", DosOpen::kCreateNew, &h), kFileExists);
+  ASSERT_EQ(files().Open("C:\\LORD\\NEW.DAT", DosOpen::kCreateNew, &h), DosError::kOk);
+  ASSERT_EQ(files().Write(h, "abc", 3), DosError::kOk);
+  ASSERT_EQ(files().Close(h), DosError::kOk);
+  EXPECT_EQ(files().Open("c:\\lord\\new.dat", DosOpen::kCreateNew, &h), DosError::kFileExists);
   EXPECT_EQ(m.tree.Get("LORD/NEW.DAT"), "abc");
 
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", &sibling), kOk);
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
   EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.$$$" + std::to_string(m.fs.ProcessId())));
-  ASSERT_EQ(files().Write(sibling.handle, "abc", 3), kOk);
-  ASSERT_EQ(files().Close(sibling.handle), kOk);
-  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), kOk);
+  ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
+  ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
+  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), DosError::kOk);
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
   EXPECT_EQ(m.tree.Files().size(), 7u);            // and the sibling is gone
 }
@@ -122,7 +122,7 @@ TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
   struct Case {
     int err;
     IoKind kind;
-    DosError dos;
+    int dos;
   } cases[] = {
       {0, IoKind::kOther, 0},          {ENOENT, IoKind::kOther, 2},   {ENOTDIR, IoKind::kOther, 3},
       {EMFILE, IoKind::kOther, 4},     {ENFILE, IoKind::kOther, 4},   {EACCES, IoKind::kOther, 5},
@@ -130,28 +130,28 @@ TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
       {EDQUOT, IoKind::kWrite, 101},   {EROFS, IoKind::kWrite, 150},  {EIO, IoKind::kWrite, 160},
       {EIO, IoKind::kRead, 161},       {ENXIO, IoKind::kRead, 162},   {EBUSY, IoKind::kOther, 162},
   };
-  for (const auto& c : cases) EXPECT_EQ(DosErrorFromErrno(c.err, c.kind), c.dos) << c.err;
+  for (const auto& c : cases) EXPECT_EQ(Number(DosErrorFromErrno(c.err, c.kind)), c.dos) << c.err;
 }
 
 TEST_F(DosFilesTest, InjectedFaultsArriveAsDosErrors) {
   using Fault = testing_support::FaultyHostFs::Fault;
   int h = -1;
-  ASSERT_EQ(files().Open("C:\\LORD\\OUT.DAT", DosOpen::kCreateNew, &h), kOk);
+  ASSERT_EQ(files().Open("C:\\LORD\\OUT.DAT", DosOpen::kCreateNew, &h), DosError::kOk);
   m.fs.FailAt(1, Fault::kShortWrite);
-  EXPECT_EQ(files().Write(h, "abcdef", 6), kDiskWriteError);
+  EXPECT_EQ(files().Write(h, "abcdef", 6), DosError::kDiskWriteError);
   m.fs.FailAt(1, Fault::kErrno, EIO);
-  EXPECT_EQ(files().Write(h, "abcdef", 6), kWriteFault);
+  EXPECT_EQ(files().Write(h, "abcdef", 6), DosError::kWriteFault);
   m.fs.FailAt(1, Fault::kErrno, EROFS);
-  EXPECT_EQ(files().Commit(h), kWriteProtected);
-  EXPECT_EQ(files().Close(h), kOk);
+  EXPECT_EQ(files().Commit(h), DosError::kWriteProtected);
+  EXPECT_EQ(files().Close(h), DosError::kOk);
   m.fs.FailAt(1, Fault::kErrno, EIO);
-  EXPECT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), kWriteFault);
-  ASSERT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), kOk);
+  EXPECT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), DosError::kWriteFault);
+  ASSERT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), DosError::kOk);
   m.fs.FailAt(1, Fault::kErrno, EIO);
   char buf[8];
   size_t got = 0;
-  EXPECT_EQ(files().Read(h, buf, sizeof buf, &got), kReadFault);
-  EXPECT_EQ(files().Close(h), kOk);
+  EXPECT_EQ(files().Read(h, buf, sizeof buf, &got), DosError::kReadFault);
+  EXPECT_EQ(files().Close(h), DosError::kOk);
 }
 
 TEST(DriveMapTest, ProgramDirectoriesInDosForm) {
