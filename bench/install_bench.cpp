@@ -33,7 +33,7 @@
 #include "platform/posix_host_fs.h"
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace fs = std::filesystem;
 using bench::NowMs;
@@ -160,7 +160,7 @@ struct Results {
   int syncs = 0;
 };
 
-void Run(setup::Setup& s, SyncTimingFs& host, const fs::path& lord, int reps, bool skip_sync, Results& r) {
+void Run(setup::State& s, SyncTimingFs& host, const fs::path& lord, int reps, bool skip_sync, Results& r) {
   const kit::Text list = setup::ListFileName(s);
   host.skip_sync = skip_sync;
   host.sync_ms = 0;
@@ -192,7 +192,7 @@ struct Breakdown {
   Series locks, read, write;
 };
 
-void Break(setup::Setup& s, SyncTimingFs& host, int reps, Breakdown& b) {
+void Break(setup::State& s, SyncTimingFs& host, int reps, Breakdown& b) {
   platform::Dos& dos = s.dos;
   const kit::Text list = setup::ListFileName(s);
   const kit::Text temp_lock = s.GameDir + "Temp.WWW";
@@ -207,7 +207,7 @@ void Break(setup::Setup& s, SyncTimingFs& host, int reps, Breakdown& b) {
 
     std::vector<std::string> lines;
     t = NowMs();
-    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
     while (!in.Eof()) lines.push_back(in.ReadLn());
     in.Close();
@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
   platform::DosFiles files(host, drives, *cwd);
   platform::Dos dos(files, terminal, clock, "C:\\DOORS\\KORV\\setup",
                     [](int code, const std::string& text) { throw Ended{code, text}; });
-  setup::Setup s(dos);
+  setup::State s(dos);
   s.GameNumber = 1;
   setup::ComputeGameDir(s);
   s.config.SetLordPath("C:\\LORD\\");

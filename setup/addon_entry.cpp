@@ -1,15 +1,13 @@
 #include "setup/addon_entry.h"
 
-#include "kit/addon.h"
+#include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/rewrite.h"
-#include "kit/screen.h"
+#include "kit/frame.h"
 #include "kit/text_file.h"
 #include "setup/news.h"
 
 namespace setup {
-
-Text LaunchLine(const Setup& s) { return kit::LaunchLine(s.dos, s.GameNumber); }
 
 // Only the launch line of this very game matches: game 1's key is also the
 // start of the keys of games 10 to 19 and 100 to 199, and it may stand
@@ -20,26 +18,26 @@ bool IsOwnLaunchLine(std::string_view key, std::string_view line) {
   return line.size() == key.size() || line[line.size() - key.size() - 1] == '\\';
 }
 
-Text ListFileName(const Setup& s) { return kit::JoinPath(s.config.LordPath(), "3rdparty.dat"); }
+Text ListFileName(const State& s) { return kit::JoinPath(s.config.LordPath(), "3rdparty.dat"); }
 
 // Every line of other add-ons, other games of this add-on among them, is
 // carried over whole and in its order; this game's title line goes only
 // where it directly follows this game's launch line. The list's lock comes
 // first, then that of the game's "Temp.WWW"; they are given back the other
 // way round.
-bool RewriteList(Setup& s, bool with_entry) {
+bool RewriteList(State& s, bool with_entry) {
   Dos& dos = s.dos;
   const Text list = ListFileName(s);
-  kit::Rewrite how{.target = list, .locks = {list, kit::Cut(s.GameDir + "Temp.WWW")}, .require_target = with_entry};
+  kit::Rewrite how{.target = list, .locks = {list, kit::AsText(s.GameDir + "Temp.WWW")}, .require_target = with_entry};
   bool found = false;
   kit::RewriteFile(dos, how, [&](kit::NewFile& out) {
     if (with_entry) {
-      out.WriteLn(LaunchLine(s));
+      out.WriteLn(kit::LaunchLine(s.dos, s.GameNumber));
       out.WriteLn(kit::kTitleLine);
     }
     // A missing list (when uninstalling) reads as an empty one.
     if (!kit::FileExists(dos, list)) return true;
-    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
     const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
@@ -60,7 +58,7 @@ bool RewriteList(Setup& s, bool with_entry) {
   return found;
 }
 
-void InstallAddOn(Setup& s) {
+void InstallAddOn(State& s) {
   platform::Console& con = s.dos.con();
   const Text list = ListFileName(s);
   // Without LORD's list there is nothing to install into: say so and go
@@ -93,7 +91,7 @@ void InstallAddOn(Setup& s) {
   kit::DrawFrame(s.dos);
 }
 
-void UninstallAddOn(Setup& s) {
+void UninstallAddOn(State& s) {
   platform::Console& con = s.dos.con();
   bool found = RewriteList(s, false);
   con.GotoXY(13, 16);

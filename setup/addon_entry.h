@@ -5,25 +5,23 @@
 
 #include <string_view>
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
-/// "Call C:\BBS\KV\Go-HOTK.BAT /N* /E 3" for the current game.
-Text LaunchLine(const Setup& s);
 /// True when `line` is a launch line of the game whose entry key is `key`
 /// (kit::EntryKey): it ends with the key, which starts the line or follows
 /// a backslash.
 bool IsOwnLaunchLine(std::string_view key, std::string_view line);
 /// LORD's list file in LORD's directory.
-Text ListFileName(const Setup& s);
+Text ListFileName(const State& s);
 
 /// Rewrites the list without this game's entry, or with it on top when
 /// `with_entry`; true when the old list held this game's entry. Takes the
 /// list's lock (when installing, as RequireFile takes it) and the lock of
 /// the game's "Temp.WWW" over the whole rewrite.
-bool RewriteList(Setup& s, bool with_entry);
-void InstallAddOn(Setup& s);
-void UninstallAddOn(Setup& s);
+bool RewriteList(State& s, bool with_entry);
+void InstallAddOn(State& s);
+void UninstallAddOn(State& s);
 
 }  // namespace setup

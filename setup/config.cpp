@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/files.h"
+#include "kit/game_files.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 
@@ -11,17 +12,16 @@ namespace setup {
 using kit::ConfigRecord;
 using platform::DosError;
 
-Text ConfigFileName(const Setup& s) { return kit::Cut(s.GameDir + "Korvane.Cfg"); }
 
-void SetConfigDefaults(Setup& s) {
+void SetConfigDefaults(State& s) {
   s.config.SetLordPath("C:\\Lord\\");
   s.config.SetSysopName("Your Name Here");
   std::fill_n(&s.config.bytes[ConfigRecord::kReserved], 10, uint8_t{0});
   s.config.SetGszPath("Set Me!");
 }
 
-void LoadConfig(Setup& s) {
-  const Text name = ConfigFileName(s);
+void LoadConfig(State& s) {
+  const Text name = kit::ConfigFileName(s.GameDir);
   kit::AcquireLock(s.dos, name);
   kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
   file.Reset();
@@ -36,15 +36,15 @@ namespace {
 // there is none that can be read whole (no file, or one shorter than a
 // record, which is the one failure tested here: a fault of the disk ends
 // the program like any other read).
-bool ReadStoredRecord(Setup& s) {
-  const Text name = ConfigFileName(s);
+bool ReadStoredRecord(State& s) {
+  const Text name = kit::ConfigFileName(s.GameDir);
   kit::AcquireLock(s.dos, name);
   bool loaded = false;
   if (kit::FileExists(s.dos, name)) {
     kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
     file.Reset();
     DosError err = file.TryRead(s.config.bytes.data());
-    if (err != platform::DosError::kDiskReadError) kit::Check(s.dos, err);
+    if (err != platform::DosError::kDiskReadError) kit::FailOnError(s.dos, err);
     loaded = err == platform::DosError::kOk;
     file.Close();
   }
@@ -57,20 +57,20 @@ bool ReadStoredRecord(Setup& s) {
 // A file that cannot be read whole is not emptied here: the defaults go
 // into memory only, and the file changes when SaveConfig replaces it. So a
 // program stopped before the save leaves the file as it found it.
-void LoadOrCreateConfig(Setup& s) {
+void LoadConfigOrDefaults(State& s) {
   if (!ReadStoredRecord(s)) SetConfigDefaults(s);
 }
 
-bool LoadChosenConfig(Setup& s) {
-  if (kit::FileExists(s.dos, ConfigFileName(s)) && ReadStoredRecord(s)) return true;
+bool LoadChosenConfig(State& s) {
+  if (kit::FileExists(s.dos, kit::ConfigFileName(s.GameDir)) && ReadStoredRecord(s)) return true;
   // Nothing of the game chosen before is carried into this one.
   s.config = ConfigRecord{};
   SetConfigDefaults(s);
   return false;
 }
 
-void SaveConfig(Setup& s) {
-  const Text name = ConfigFileName(s);
+void SaveConfig(State& s) {
+  const Text name = kit::ConfigFileName(s.GameDir);
   kit::RewriteFile(s.dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
     out.Write(std::string_view(reinterpret_cast<const char*>(s.config.bytes.data()), s.config.bytes.size()));
     return true;

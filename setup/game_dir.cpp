@@ -1,16 +1,16 @@
 #include "setup/game_dir.h"
 
-#include "kit/addon.h"
+#include "kit/game_files.h"
 #include "kit/files.h"
-#include "kit/screen.h"
+#include "kit/frame.h"
 
 namespace setup {
 
-void ComputeGameDir(Setup& s) {
+void ComputeGameDir(State& s) {
   s.GameDir = kit::GameDirOf(s.dos, s.GameNumber);
 }
 
-void EnsureGameDir(Setup& s) {
+void EnsureGameDir(State& s) {
   Text name = s.GameDir.substr(0, s.GameDir.empty() ? 0 : s.GameDir.size() - 1);
   if (kit::DirExists(s.dos, name)) return;
   if (s.dos.files().MakeDir(name) != platform::DosError::kOk) {
@@ -38,7 +38,7 @@ KeyEffect EffectOf(uint8_t key) {
 
 }  // namespace
 
-void ChooseGameNumber(Setup& s) {
+void ChooseGameNumber(State& s) {
   platform::Console& con = s.dos.con();
   kit::DrawFrame(s.dos);
   uint8_t n = s.GameNumber;

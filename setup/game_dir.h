@@ -2,17 +2,17 @@
 // under the program's directory) and the game number screen.
 #pragma once
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
 /// GameDir := the upper-cased program directory, "Korv", the number, "\".
-void ComputeGameDir(Setup& s);
+void ComputeGameDir(State& s);
 /// Creates the directory of GameDir when it is missing; says so on the
 /// screen when that fails, and goes on.
-void EnsureGameDir(Setup& s);
+void EnsureGameDir(State& s);
 /// The game number screen: +/- and the arrow and page keys change the
 /// number, Enter takes it, Esc drops it.
-void ChooseGameNumber(Setup& s);
+void ChooseGameNumber(State& s);
 
 }  // namespace setup

@@ -57,7 +57,7 @@ std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text
 }
 
 // The batch goes where the launch line calls it, the program's directory.
-void WriteLauncher(Setup& s) {
+void WriteLauncher(State& s) {
   const Text name = kit::JoinPath(kit::ProgramDir(s.dos), "Go-HOTK.Bat");
   kit::RewriteFile(s.dos, kit::Rewrite{.target = name}, [&](kit::NewFile& out) {
     for (const std::string& line : LauncherLines(kit::ProgramDirUpper(s.dos), s.config.LordPath())) out.WriteLn(line);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
@@ -14,6 +14,6 @@ namespace setup {
 /// and LORD's directory `lord_path`, without their line ends.
 std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text& lord_path);
 /// Writes "Go-HOTK.Bat" into the program's directory.
-void WriteLauncher(Setup& s);
+void WriteLauncher(State& s);
 
 }  // namespace setup

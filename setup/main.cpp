@@ -1,8 +1,8 @@
 // setup: the sysop's menu that configures a game of the add-on, enters it
 // into LORD's list of add-ons and writes the launcher batch.
-#include "kit/addon.h"
+#include "kit/game_files.h"
 #include "platform/host_main.h"
-#include "setup/setup_state.h"
+#include "setup/main_menu.h"
 
 int main(int argc, char** argv) {
   static const platform::ProgramInfo kInfo{

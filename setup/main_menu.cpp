@@ -2,7 +2,8 @@
 
 #include "kit/dos_names.h"
 #include "kit/files.h"
-#include "kit/screen.h"
+#include "kit/game_files.h"
+#include "kit/frame.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"
@@ -25,7 +26,7 @@ constexpr Hint kHints[4] = {
     {55, "<-Are you sure?", 16},
 };
 
-void DrawMenu(Setup& s, uint8_t selection) {
+void DrawMenu(State& s, uint8_t selection) {
   platform::Console& con = s.dos.con();
   con.GotoXY(10, 3);
   con.TextColor(10);
@@ -51,7 +52,7 @@ void DrawMenu(Setup& s, uint8_t selection) {
   con.Write(kHints[selection].text);
 }
 
-void BlankMarkers(Setup& s) {
+void BlankMarkers(State& s) {
   platform::Console& con = s.dos.con();
   con.GotoXY(18, 10);
   con.Write(Text(24, ' '));
@@ -65,7 +66,7 @@ void BlankMarkers(Setup& s) {
 
 }  // namespace
 
-void ShowAdvice(Setup& s) {
+void ShowAdvice(State& s) {
   static constexpr const char* kLines[] = {
       "Korvane.cfg not found.  This must be a first time installation.",
       "If so, a few words of advice:",
@@ -87,10 +88,10 @@ void ShowAdvice(Setup& s) {
   con.ReadKey();
 }
 
-void MainMenu(Setup& s) {
+void MainMenu(State& s) {
   platform::Console& con = s.dos.con();
   EnsureGameDir(s);
-  bool setup_done = kit::FileExists(s.dos, ConfigFileName(s));
+  bool setup_done = kit::FileExists(s.dos, kit::ConfigFileName(s.GameDir));
   if (setup_done) {
     LoadConfig(s);
   } else {
@@ -149,7 +150,7 @@ void MainMenu(Setup& s) {
 
 void RunSetup(Dos& dos) {
   platform::Console& con = dos.con();
-  Setup s(dos);
+  State s(dos);
   kit::HideCursor(dos);
   s.GameNumber = 1;
   ComputeGameDir(s);

@@ -2,13 +2,17 @@
 // screen, and the way out.
 #pragma once
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
+/// The whole program: start-up, the main menu, the launcher, the closing
+/// screen. Ends the program.
+[[noreturn]] void RunSetup(Dos& dos);
+
 /// Runs the menu until the sysop confirms quitting.
-void MainMenu(Setup& s);
+void MainMenu(State& s);
 /// The advice screen shown when the game has no configuration yet.
-void ShowAdvice(Setup& s);
+void ShowAdvice(State& s);
 
 }  // namespace setup

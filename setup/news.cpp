@@ -26,7 +26,7 @@ constexpr std::string_view kNewsHeader[] = {
 
 // The news file's lock comes first, then that of "Temp.www" beside it;
 // they are given back in the same order.
-void PostNews(Setup& s) {
+void PostNews(State& s) {
   Dos& dos = s.dos;
   const Text news = kit::JoinPath(s.config.LordPath(), "Lognow.txt");
   kit::Rewrite how{.target = news,
@@ -38,7 +38,7 @@ void PostNews(Setup& s) {
       for (std::string_view line : kNewsBlock) out.WriteLn(line);
       return true;
     }
-    kit::TextFile in(dos, news, kit::LineRule::kWhole);
+    kit::TextFile in(dos, news, kit::LineRule::kKeepWhole);
     in.Reset();
     // A line the file does not have reads as an empty line.
     for (int i = 0; i < 4; ++i) out.WriteLn(in.ReadLn());

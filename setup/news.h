@@ -2,12 +2,12 @@
 // add-on is installed.
 #pragma once
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
 /// Puts the three lines of the item after the first four lines of the news
 /// file, or after a header of four lines when LORD has no news file yet.
-void PostNews(Setup& s);
+void PostNews(State& s);
 
 }  // namespace setup

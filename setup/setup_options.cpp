@@ -1,12 +1,12 @@
 #include "setup/setup_options.h"
 
-#include "kit/screen.h"
+#include "kit/frame.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"
 
 namespace setup {
 
-void ShowField(Setup& s, uint8_t column, uint8_t row, std::string_view label, std::string_view value) {
+void ShowField(State& s, uint8_t column, uint8_t row, std::string_view label, std::string_view value) {
   platform::Console& con = s.dos.con();
   const int value_column = column + static_cast<int>(label.size()) + 1;
   con.TextColor(15);
@@ -18,7 +18,7 @@ void ShowField(Setup& s, uint8_t column, uint8_t row, std::string_view label, st
   con.GotoXY(value_column, row);
 }
 
-void EditField(Setup& s, Text& value, bool upper) {
+void EditField(State& s, Text& value, bool upper) {
   platform::Console& con = s.dos.con();
   const int x = con.WhereX();
   const int y = con.WhereY();
@@ -26,18 +26,18 @@ void EditField(Setup& s, Text& value, bool upper) {
   con.Write(Text(value.size(), ' '));
   con.GotoXY(x, y);
   Text typed = con.ReadLine();
-  if (!typed.empty()) value = kit::Cut(typed);
+  if (!typed.empty()) value = kit::AsText(typed);
   con.GotoXY(x, y);
   if (upper) kit::UpperInPlace(value);
   con.Write(value);
 }
 
-void SetupOptions(Setup& s, bool& setup_done) {
+void SetupOptions(State& s, bool& setup_done) {
   platform::Console& con = s.dos.con();
   kit::ConfigRecord& cfg = s.config;
   EnsureGameDir(s);
   kit::DrawFrame(s.dos);
-  LoadOrCreateConfig(s);
+  LoadConfigOrDefaults(s);
 
   con.GotoXY(5, 4);
   con.WriteLn("Enter the path to GSZ.EXE Zmodem or compatible.  If not GSZ.EXE then");
@@ -46,7 +46,7 @@ void SetupOptions(Setup& s, bool& setup_done) {
   EditField(s, gsz, true);
   if (gsz != "SET ME!" && gsz.find('.') == Text::npos) {
     if (gsz.empty() || gsz.back() != '\\') gsz += '\\';
-    gsz = kit::Cut(gsz + "GSZ.EXE");
+    gsz = kit::AsText(gsz + "GSZ.EXE");
   }
   cfg.SetGszPath(gsz);
   con.GotoXY(38, 5);
@@ -55,7 +55,7 @@ void SetupOptions(Setup& s, bool& setup_done) {
   Text lord = cfg.LordPath();
   ShowField(s, 5, 6, "Enter the path to your LORD directory: ", lord);
   EditField(s, lord, true);
-  if (lord.empty() || lord.back() != '\\') lord = kit::Cut(lord + "\\");
+  if (lord.empty() || lord.back() != '\\') lord = kit::AsText(lord + "\\");
   cfg.SetLordPath(lord);
   con.GotoXY(45, 6);
   con.WriteLn(lord);

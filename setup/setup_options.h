@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "setup/setup_state.h"
+#include "setup/state.h"
 
 namespace setup {
 
 /// Runs the screen and sets `setup_done` when the record is saved.
-void SetupOptions(Setup& s, bool& setup_done);
+void SetupOptions(State& s, bool& setup_done);
 /// A label in white at (column, row), then its value in light green one
 /// column behind it; leaves the cursor at the value's first column.
-void ShowField(Setup& s, uint8_t column, uint8_t row, std::string_view label, std::string_view value);
+void ShowField(State& s, uint8_t column, uint8_t row, std::string_view label, std::string_view value);
 /// Edits `value` at the cursor with the console line reader; an empty line
 /// keeps the old value. With `upper` the value is upper-cased.
-void EditField(Setup& s, Text& value, bool upper);
+void EditField(State& s, Text& value, bool upper);
 
 }  // namespace setup

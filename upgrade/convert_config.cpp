@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kit/addon.h"
+#include "kit/game_files.h"
 #include "kit/files.h"
 #include "kit/record_file.h"
 
@@ -35,7 +35,7 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name) {
 // replace, as setup holds it around its own save: a record that setup saves
 // meanwhile is never taken for one of version 1.0.
 void ConvertConfig(Dos& dos, uint8_t n) {
-  const Text name = ConfigFileName(dos, n);
+  const Text name = ConfigFileOf(dos, n);
   if (IsNewLayoutConfig(dos, name)) return;  // the usual case, settled without a lock
   kit::RewriteFile(dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
     if (IsNewLayoutConfig(dos, name)) return false;

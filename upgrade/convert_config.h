@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kit/records.h"
-#include "upgrade/game_files.h"
+#include "upgrade/convert_records.h"
 
 namespace upgrade {
 

@@ -1,6 +1,7 @@
 #include "upgrade/convert_entry.h"
 
-#include "kit/addon.h"
+#include "kit/entry.h"
+#include "kit/game_files.h"
 #include "kit/files.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
@@ -10,7 +11,7 @@
 namespace upgrade {
 
 Text OldLaunchLine(const Dos& dos, uint8_t n) {
-  return kit::Cut(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
+  return kit::AsText(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
 }
 
 
@@ -21,7 +22,7 @@ Text OldLaunchLine(const Dos& dos, uint8_t n) {
 bool ConvertEntry(Dos& dos, uint8_t n) {
   OldConfigRecord config;
   {
-    kit::RecordFile file(dos, ConfigFileName(dos, n), OldConfigRecord::kSize);
+    kit::RecordFile file(dos, ConfigFileOf(dos, n), OldConfigRecord::kSize);
     file.Reset();
     file.Read(config.bytes.data());
     file.Close();
@@ -32,10 +33,10 @@ bool ConvertEntry(Dos& dos, uint8_t n) {
   // A list that is not there ends the run before its lock is made, so
   // nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
-  kit::Check(dos, dos.files().GetAttributes(list, &info));
+  kit::FailOnError(dos, dos.files().GetAttributes(list, &info));
   bool replaced = false;
   kit::RewriteFile(dos, kit::Rewrite{.target = list, .locks = {list}}, [&](kit::NewFile& out) {
-    kit::TextFile in(dos, list, kit::LineRule::kWhole);
+    kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
     while (!in.Eof()) {
       std::string line = in.ReadLn();

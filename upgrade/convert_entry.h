@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "upgrade/game_files.h"
+#include "upgrade/convert_records.h"
 
 namespace upgrade {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "kit/addon.h"
+#include "kit/game_files.h"
 #include "kit/files.h"
 #include "kit/record_file.h"
 #include "kit/records.h"
@@ -28,13 +28,15 @@ PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
   return rec;
 }
 
+Text OldPlayerFileName(const Dos& dos, uint8_t n) { return kit::AsText(kit::GameDirOf(dos, n) + "Players.Krv"); }
+
 // The 1.5 file is in place, on the disk, before the 1.0 file goes. A run
 // that stops before the replace leaves the 1.0 file to the next run; one
 // that stops between the replace and the delete makes the next run convert
 // the same 1.0 file into the same 1.5 file again.
 void ConvertPlayers(Dos& dos, uint8_t n) {
   const Text old_name = OldPlayerFileName(dos, n);
-  const Text new_name = kit::Cut(kit::GameDirOf(dos, n) + "Player.Krv");
+  const Text new_name = kit::AsText(kit::GameDirOf(dos, n) + "Player.Krv");
   kit::RewriteFile(dos, kit::Rewrite{.target = new_name}, [&](kit::NewFile& out) {
     ConvertRecords(dos, old_name, out, ConvertPlayerRecord);
     return true;

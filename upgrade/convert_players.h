@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "upgrade/game_files.h"
+#include "upgrade/convert_records.h"
 
 namespace upgrade {
 
@@ -47,6 +47,9 @@ struct PlayerRecord {
 /// The 1.5 record for a 1.0 one. Each text is written by its length byte
 /// and characters only; the bytes behind them are zero.
 PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old);
+
+/// The player file of version 1.0 of game `n`, "Players.Krv".
+Text OldPlayerFileName(const Dos& dos, uint8_t n);
 
 /// Replaces the game's 1.0 player file by a 1.5 "Player.Krv" holding the
 /// same players in the same order. A file that cannot be converted ends

@@ -20,9 +20,9 @@ struct Sweep {
 // file before any configuration, so a list that cannot be found ends the
 // run before a single game file has changed.
 const Sweep kSweeps[] = {
-    {kShadeCycle, ConfigFileName, ConvertEntry},
+    {kShadeCycle, ConfigFileOf, ConvertEntry},
     {kBarCycle, OldPlayerFileName, [](Dos& dos, uint8_t n) { return ConvertPlayers(dos, n), false; }},
-    {kShadeCycle, ConfigFileName, [](Dos& dos, uint8_t n) { return ConvertConfig(dos, n), false; }},
+    {kShadeCycle, ConfigFileOf, [](Dos& dos, uint8_t n) { return ConvertConfig(dos, n), false; }},
 };
 
 }  // namespace

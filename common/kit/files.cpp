@@ -13,7 +13,7 @@ constexpr int kLockPollMs = 50;
 
 bool FileExists(Dos& dos, std::string_view name) {
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(name, &info) == platform::DosError::kOk && !info.is_dir;
+  return dos.files().GetAttributes(name, &info) == DosError::kOk && !info.is_dir;
 }
 
 // "C:\LORD\" and "C:\LORD" ask about C:\LORD; "C:\" and "C:" about the
@@ -24,17 +24,17 @@ bool DirExists(Dos& dos, std::string_view path) {
   if (p.size() > platform::kDosNameMax) return false;
   if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(p, &info) == platform::DosError::kOk && info.is_dir;
+  return dos.files().GetAttributes(p, &info) == DosError::kOk && info.is_dir;
 }
 
 void DeleteIfExists(Dos& dos, std::string_view name) {
-  if (FileExists(dos, name)) Check(dos, dos.files().Delete(name));
+  if (FileExists(dos, name)) FailOnError(dos, dos.files().Delete(name));
 }
 
 Text ProgramDir(const Dos& dos) {
   const std::string& path = dos.program_path();
   size_t slash = path.find_last_of('\\');
-  return slash == std::string::npos ? Text() : Cut(path.substr(0, slash + 1));
+  return slash == std::string::npos ? Text() : AsText(path.substr(0, slash + 1));
 }
 
 Text ProgramDirUpper(const Dos& dos) { return UpperText(ProgramDir(dos)); }
@@ -56,14 +56,14 @@ void AcquireLock(Dos& dos, std::string_view name) {
   for (;;) {
     int handle = -1;
     DosError err = dos.files().Open(lock, platform::DosOpen::kCreateNew, &handle);
-    if (err == platform::DosError::kOk) {
-      Check(dos, dos.files().Close(handle));
+    if (err == DosError::kOk) {
+      FailOnError(dos, dos.files().Close(handle));
       return;
     }
-    if (err != platform::DosError::kFileExists) Check(dos, err);
+    if (err != DosError::kFileExists) FailOnError(dos, err);
     if (dos.clock().Ticks() - start >= kStaleLockTicks) {
       DosError gone = dos.files().Delete(lock);
-      if (gone != platform::DosError::kFileNotFound) Check(dos, gone);
+      if (gone != DosError::kFileNotFound) FailOnError(dos, gone);
     }
     dos.Sleep(kLockPollMs);
   }
@@ -85,7 +85,7 @@ bool RequireFile(Dos& dos, std::string_view name) {
 Text JoinPath(std::string_view dir, std::string_view name) {
   Text out(dir);
   if (out.empty() || out.back() != '\\') out += '\\';
-  return Cut(out + Text(name));
+  return AsText(out + Text(name));
 }
 
 }  // namespace kit

@@ -15,11 +15,11 @@ namespace kit {
 using platform::Dos;
 using platform::DosError;
 
-/// Ends the program with the runtime failure when `err` is not DosError::kOk, at the
+/// Ends the program with the runtime failure when `err` is not kOk, at the
 /// place of `where` (and `step` of a shared routine called there).
-inline void Check(Dos& dos, DosError err, const std::source_location& where = std::source_location::current(),
+inline void FailOnError(Dos& dos, DosError err, const std::source_location& where = std::source_location::current(),
                   int step = 0) {
-  if (err != platform::DosError::kOk) dos.Fail(err, where, step);
+  if (err != DosError::kOk) dos.Fail(err, where, step);
 }
 
 /// True when `name` (the whole text) names a file: not a directory, not a

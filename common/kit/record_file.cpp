@@ -12,17 +12,17 @@ RecordFile::~RecordFile() {
   if (handle_ >= 0) (void)dos_.files().Close(handle_);
 }
 
-void RecordFile::Reset(const Where& where) {
-  if (handle_ >= 0) Close(where);
-  Check(dos_, dos_.files().Open(name_, platform::DosOpen::kReadWrite, &handle_), where);
-  Check(dos_, dos_.files().FileSize(handle_, &size_), where);
+void RecordFile::Reset(const Where& where, int step) {
+  if (handle_ >= 0) Close(where, step);
+  FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kReadWrite, &handle_), where, step);
+  FailOnError(dos_, dos_.files().FileSize(handle_, &size_), where, step);
   pos_ = 0;
   buf_.clear();
   buf_pos_ = 0;
 }
 
 DosError RecordFile::TryRead(void* record) {
-  if (handle_ < 0) return platform::DosError::kFileNotOpen;
+  if (handle_ < 0) return DosError::kFileNotOpen;
   char* out = static_cast<char*>(record);
   size_t want = record_size_;
   while (want > 0) {
@@ -32,8 +32,8 @@ DosError RecordFile::TryRead(void* record) {
       DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
       buf_.resize(got);
       buf_pos_ = 0;
-      if (err != platform::DosError::kOk) return err;
-      if (got == 0) return platform::DosError::kDiskReadError;
+      if (err != DosError::kOk) return err;
+      if (got == 0) return DosError::kDiskReadError;
     }
     size_t n = std::min(want, buf_.size() - buf_pos_);
     std::memcpy(out, buf_.data() + buf_pos_, n);
@@ -42,21 +42,21 @@ DosError RecordFile::TryRead(void* record) {
     want -= n;
     pos_ += n;
   }
-  return platform::DosError::kOk;
+  return DosError::kOk;
 }
 
-void RecordFile::Read(void* record, const Where& where) { Check(dos_, TryRead(record), where); }
+void RecordFile::Read(void* record, const Where& where, int step) { FailOnError(dos_, TryRead(record), where, step); }
 
-bool RecordFile::Eof(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
+bool RecordFile::Eof(const Where& where, int step) {
+  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
   return pos_ >= size_;
 }
 
-void RecordFile::Close(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
+void RecordFile::Close(const Where& where, int step) {
+  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
   const int handle = handle_;
   handle_ = -1;
-  Check(dos_, dos_.files().Close(handle), where);
+  FailOnError(dos_, dos_.files().Close(handle), where, step);
 }
 
 }  // namespace kit

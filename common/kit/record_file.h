@@ -24,16 +24,19 @@ class RecordFile {
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
+  // A failure of the calls below ends the program at the place `where`,
+  // `step` telling apart the calls of a shared routine made at one place.
+
   /// Opens the existing regular file for reading and writing, as DOS opens
-  /// record files (DosError::kAccessDenied for a read-only file).
-  void Reset(const Where& where = Where::current());
-  /// Reads the next record; DosError::kDiskReadError when fewer bytes than a record
+  /// record files (kAccessDenied for a read-only file).
+  void Reset(const Where& where = Where::current(), int step = 0);
+  /// Reads the next record; kDiskReadError when fewer bytes than a record
   /// are left, the bytes that were there delivered all the same.
-  DosError TryRead(void* record);
-  void Read(void* record, const Where& where = Where::current());
+  [[nodiscard]] DosError TryRead(void* record);
+  void Read(void* record, const Where& where = Where::current(), int step = 0);
   /// True when the position equals the file's size.
-  bool Eof(const Where& where = Where::current());
-  void Close(const Where& where = Where::current());
+  bool Eof(const Where& where = Where::current(), int step = 0);
+  void Close(const Where& where = Where::current(), int step = 0);
 
  private:
   static constexpr size_t kBuffer = 64 * 1024;

@@ -14,7 +14,7 @@ NewFile::~NewFile() {
 
 void NewFile::Create() {
   if (sibling_.handle < 0 && sibling_.host.empty()) {
-    Check(dos_, dos_.files().CreateSibling(target_, &sibling_), where_, kCreate);
+    FailOnError(dos_, dos_.files().CreateSibling(target_, &sibling_), where_, kCreate);
   }
 }
 
@@ -31,18 +31,18 @@ void NewFile::WriteLn(std::string_view text) {
 void NewFile::Flush() {
   Create();
   if (buf_.empty()) return;
-  Check(dos_, dos_.files().Write(sibling_.handle, buf_.data(), buf_.size()), where_, kWrite);
+  FailOnError(dos_, dos_.files().Write(sibling_.handle, buf_.data(), buf_.size()), where_, kWrite);
   buf_.clear();
 }
 
 void NewFile::Commit() {
   Flush();
   platform::DosFiles& files = dos_.files();
-  Check(dos_, files.Commit(sibling_.handle), where_, kCommit);
+  FailOnError(dos_, files.Commit(sibling_.handle), where_, kCommit);
   const int handle = sibling_.handle;
   sibling_.handle = -1;
-  Check(dos_, files.Close(handle), where_, kClose);
-  Check(dos_, files.ReplaceWithSibling(sibling_, target_), where_, kReplace);
+  FailOnError(dos_, files.Close(handle), where_, kClose);
+  FailOnError(dos_, files.ReplaceWithSibling(sibling_, target_), where_, kReplace);
 }
 
 void NewFile::Discard() {
@@ -50,8 +50,8 @@ void NewFile::Discard() {
   platform::DosFiles& files = dos_.files();
   const int handle = sibling_.handle;
   sibling_.handle = -1;
-  Check(dos_, files.Close(handle), where_, kClose);
-  Check(dos_, files.RemoveSibling(sibling_), where_, kDiscard);
+  FailOnError(dos_, files.Close(handle), where_, kClose);
+  FailOnError(dos_, files.RemoveSibling(sibling_), where_, kDiscard);
 }
 
 void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
@@ -59,8 +59,8 @@ void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&
   // DOS refuses to create over a read-only file: say so before anything is
   // locked or written.
   platform::DosFileInfo info;
-  if (dos.files().GetAttributes(how.target, &info) == platform::DosError::kOk && info.read_only && !info.is_dir) {
-    Check(dos, platform::DosError::kAccessDenied, where, kCreate);
+  if (dos.files().GetAttributes(how.target, &info) == DosError::kOk && info.read_only && !info.is_dir) {
+    FailOnError(dos, DosError::kAccessDenied, where, kCreate);
   }
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {

@@ -12,8 +12,9 @@ using Text = std::string;
 
 inline constexpr size_t kTextMax = 255;
 
-/// `t` cut to at most `n` characters.
-inline Text Cut(std::string_view t, size_t n = kTextMax) { return Text(t.substr(0, n)); }
+/// `t` as a text holds it: its first 255 characters (joining texts cuts
+/// the result at 255).
+inline Text AsText(std::string_view t) { return Text(t.substr(0, kTextMax)); }
 
 /// The decimal digits of `n`, "-" first when negative: 0 gives "0".
 Text NumberText(int32_t n);

@@ -16,14 +16,14 @@ TextFile::~TextFile() {
 
 void TextFile::Reset(const Where& where) {
   if (handle_ >= 0) Close(where);
-  Check(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
+  FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
   buf_.clear();
   buf_pos_ = 0;
   at_end_ = false;
 }
 
 int TextFile::Peek(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
+  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where);
   if (buf_pos_ == buf_.size()) {
     if (at_end_) return -1;
     buf_.resize(kReadChunk);
@@ -31,7 +31,7 @@ int TextFile::Peek(const Where& where) {
     DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
     buf_.resize(got);
     buf_pos_ = 0;
-    Check(dos_, err, where);
+    FailOnError(dos_, err, where);
     if (got == 0) {
       at_end_ = true;
       return -1;
@@ -46,7 +46,7 @@ bool TextFile::Eof(const Where& where) {
 }
 
 std::string TextFile::ReadLn(const Where& where) {
-  const bool whole = rule_ == LineRule::kWhole;
+  const bool whole = rule_ == LineRule::kKeepWhole;
   std::string line;
   for (;;) {
     int c = Peek(where);
@@ -72,10 +72,10 @@ std::string TextFile::ReadLn(const Where& where) {
 }
 
 void TextFile::Close(const Where& where) {
-  if (handle_ < 0) Check(dos_, platform::DosError::kFileNotOpen, where);
+  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where);
   int handle = handle_;
   handle_ = -1;
-  Check(dos_, dos_.files().Close(handle), where);
+  FailOnError(dos_, dos_.files().Close(handle), where);
 }
 
 }  // namespace kit

@@ -13,12 +13,12 @@
 namespace kit {
 
 enum class LineRule {
-  /// A DOS program's own text files: an LF alone is a character, a line
-  /// keeps its first 255 characters and the rest is skipped.
-  kDos,
-  /// Files kept by other programs, carried through whole: an LF alone ends
-  /// a line as well, and a line is read whatever its length.
-  kWhole,
+  /// As a DOS program reads its own text files: an LF alone is a
+  /// character, a line keeps its first 255 characters, the rest is skipped.
+  kCutLong,
+  /// As the kit reads files kept by other programs, to carry them through
+  /// whole: an LF alone ends a line as well, and no line is cut.
+  kKeepWhole,
 };
 
 class TextFile {
@@ -26,7 +26,7 @@ class TextFile {
   using Where = std::source_location;
 
   /// Binds `name` to a text file read by `rule`.
-  TextFile(Dos& dos, std::string_view name, LineRule rule = LineRule::kDos);
+  TextFile(Dos& dos, std::string_view name, LineRule rule = LineRule::kCutLong);
   /// Gives the handle back.
   ~TextFile();
   TextFile(const TextFile&) = delete;

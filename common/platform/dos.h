@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "platform/runtime_error.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -20,19 +21,6 @@ namespace platform {
 /// standard output and exits with `code`. It must not return; in tests it
 /// throws instead.
 using ExitFn = std::function<void(int code, const std::string& text)>;
-
-/// The fixed pair of hexadecimal numbers that names one failing place of a
-/// program in its runtime error line.
-struct Place {
-  uint16_t segment;
-  uint16_t offset;
-};
-/// The place of the call at `where`; `step` (0 to 15) tells apart the
-/// steps of a shared routine that all fail at that one call.
-Place PlaceOf(const std::source_location& where, int step = 0);
-
-/// "Runtime error 002 at 0001:02A4." and CR LF.
-std::string RuntimeErrorLine(DosError err, Place place);
 
 /// The exit code of a program whose terminal went away: that of a program
 /// ended by SIGHUP, as a shell reports it.

@@ -16,7 +16,7 @@ namespace platform {
 enum class DosOpen {
   kRead,       // an existing regular file, for reading
   kReadWrite,  // an existing regular file, for reading and writing (record files)
-  kCreateNew,  // a file that must not exist yet (DosError::kFileExists when any entry has the name)
+  kCreateNew,  // a file that must not exist yet (kFileExists when any entry has the name)
 };
 
 struct DosFileInfo {
@@ -42,22 +42,22 @@ class DosFiles {
   std::string CurrentDir() const;
 
   /// Every call that takes a name refuses one longer than kDosNameMax
-  /// with DosError::kPathNotFound, as DOS does: a name is never cut into another.
+  /// with kPathNotFound, as DOS does: a name is never cut into another.
 
   /// The attributes of what `name` names (through a link).
-  /// DosError::kFileNotFound when it is not there (a dangling link among them),
-  /// DosError::kPathNotFound when a directory of the path is missing or the name is
+  /// kFileNotFound when it is not there (a dangling link among them),
+  /// kPathNotFound when a directory of the path is missing or the name is
   /// not a DOS name.
   [[nodiscard]] DosError GetAttributes(std::string_view name, DosFileInfo* info);
 
   /// Opens `name` as the mode says; `*handle` serves the calls below. The
-  /// open never waits. DosError::kFileNotFound/DosError::kPathNotFound for a missing file or
-  /// directory; DosError::kAccessDenied for a directory, anything else that is not a
+  /// open never waits. kFileNotFound/kPathNotFound for a missing file or
+  /// directory; kAccessDenied for a directory, anything else that is not a
   /// regular file, or, unless only read, a read-only file.
   [[nodiscard]] DosError Open(std::string_view name, DosOpen mode, int* handle);
   /// Reads up to `n` bytes; `*got` falls short of `n` only at the end.
   [[nodiscard]] DosError Read(int handle, void* buf, size_t n, size_t* got);
-  /// Writes all `n` bytes; DosError::kDiskWriteError when the disk takes fewer.
+  /// Writes all `n` bytes; kDiskWriteError when the disk takes fewer.
   [[nodiscard]] DosError Write(int handle, const void* buf, size_t n);
   /// Moves the position of the next read or write.
   [[nodiscard]] DosError Seek(int handle, uint64_t pos);
@@ -68,11 +68,11 @@ class DosFiles {
   [[nodiscard]] DosError Close(int handle);
 
   /// Deletes the entry that `name` names, a link itself and never what it
-  /// points to: DosError::kFileNotFound when nothing has the name, DosError::kAccessDenied for
+  /// points to: kFileNotFound when nothing has the name, kAccessDenied for
   /// a read-only file or a directory.
   [[nodiscard]] DosError Delete(std::string_view name);
   /// Creates one directory level and pushes its parent's entries to the
-  /// disk: DosError::kAccessDenied when the name exists, DosError::kPathNotFound when its
+  /// disk: kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
   [[nodiscard]] DosError MakeDir(std::string_view name);
 
@@ -85,7 +85,7 @@ class DosFiles {
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content, and pushes the directory to the disk.
-  /// DosError::kAccessDenied when `target` is read-only or a directory.
+  /// kAccessDenied when `target` is read-only or a directory.
   [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, std::string_view target);
   /// Removes a sibling that will not take the target's place.
   [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/screen.h"
+#include "kit/frame.h"
 #include "kit/text.h"
 #include "machine.h"
 
@@ -140,11 +140,15 @@ TEST_F(FilesTest, RequireFile) {
 TEST(RuntimeErrorTest, LineFormat) {
   EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}), "Runtime error 002 at 0001:02A4.\r\n");
   EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kGeneralFailure, {0xBEEF, 0x0010}), "Runtime error 162 at BEEF:0010.\r\n");
-  // Each place has a pair of its own.
+  // Each place has a pair of its own: the file's number in the build's
+  // list of source files, the line and the step of a shared routine.
   auto here = std::source_location::current();
   auto there = std::source_location::current();
   EXPECT_NE(platform::PlaceOf(here).offset, platform::PlaceOf(there).offset);
   EXPECT_EQ(platform::PlaceOf(here).segment, platform::PlaceOf(there).segment);
+  EXPECT_NE(platform::PlaceOf(here).segment, 0xFFFF);  // the file is in the list
+  EXPECT_NE(platform::PlaceOf(here, 1).offset, platform::PlaceOf(here, 2).offset);
+  EXPECT_EQ(platform::PlaceOf(here, 1).offset & 0xFFF, here.line());
 }
 
 TEST(TextTest, NumbersUpperCaseAndJoins) {

@@ -48,9 +48,9 @@ std::string Record(const std::string& lord, size_t size) {
 }
 
 // Runs one of setup's operations on the state of game 1 with LORD in C:\LORD.
-void RunSetupOp(Machine& m, std::initializer_list<int> keys, const std::function<void(setup::Setup&)>& op) {
+void RunSetupOp(Machine& m, std::initializer_list<int> keys, const std::function<void(setup::State&)>& op) {
   m.term.Keys(keys);
-  setup::Setup s(*m.dos);
+  setup::State s(*m.dos);
   setup::ComputeGameDir(s);
   s.config.SetLordPath("C:\\LORD\\");
   op(s);
@@ -94,7 +94,7 @@ std::vector<Operation> Operations() {
        {}},
       {"setup options", PrepareLord,
        [](Machine& m) {
-         RunSetupOp(m, {key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter}, [](setup::Setup& s) {
+         RunSetupOp(m, {key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter}, [](setup::State& s) {
            bool done = false;
            setup::SetupOptions(s, done);
          });
@@ -301,7 +301,7 @@ TEST(LongNamesTest, NamesOf79CharactersWorkAndLongerOnesTouchNothing) {
       m.tree.MakeDir(kGame);
       LongLord lord(m, length);
       m.term.Keys({'k'});
-      setup::Setup s(*m.dos);
+      setup::State s(*m.dos);
       setup::ComputeGameDir(s);
       s.config.SetLordPath(lord.DosPath());
       ASSERT_EQ(setup::ListFileName(s).size(), length);
@@ -329,7 +329,7 @@ TEST(LongNamesTest, TheLongestProgramDirectoryHoldsEveryGameFile) {
   const std::string dir = "DOORS/" + std::string(50, 'K');  // C:\DOORS\KKK...\ is 60 characters
   Machine m(dir);
   m.term.Keys({key::kEnter, key::kEnter, key::kEnter});
-  setup::Setup s(*m.dos);
+  setup::State s(*m.dos);
   s.GameNumber = 255;
   setup::ComputeGameDir(s);
   ASSERT_EQ(s.GameDir.size() + std::string("Korvane.Cfg").size(), 79u);

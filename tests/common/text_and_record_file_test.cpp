@@ -45,8 +45,8 @@ TEST(TextFileTest, ReadingLines) {
   };
   Machine m;
   for (const auto& c : cases) {
-    EXPECT_EQ(ReadAll(m, c.bytes, LineRule::kDos), c.dos) << c.bytes;
-    EXPECT_EQ(ReadAll(m, c.bytes, LineRule::kWhole), c.whole) << c.bytes;
+    EXPECT_EQ(ReadAll(m, c.bytes, LineRule::kCutLong), c.dos) << c.bytes;
+    EXPECT_EQ(ReadAll(m, c.bytes, LineRule::kKeepWhole), c.whole) << c.bytes;
   }
 }
 

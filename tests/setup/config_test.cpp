@@ -50,7 +50,7 @@ TEST_F(SetupTest, AShortFileGivesTheDefaultsAndStaysUntilTheSave) {
   for (int i = 522; i < 777; ++i) old[i] = static_cast<char>(i);
   m.tree.Put(kCfg, old);
   s.config.bytes.fill(0);
-  LoadOrCreateConfig(s);
+  LoadConfigOrDefaults(s);
   EXPECT_EQ(s.config.LordPath(), "C:\\Lord\\");
   EXPECT_EQ(s.config.GszPath(), "Set Me!");
   EXPECT_EQ(m.tree.Get(kCfg), old);
@@ -64,7 +64,7 @@ TEST_F(SetupTest, AShortFileGivesTheDefaultsAndStaysUntilTheSave) {
 TEST_F(SetupTest, ConfigFileFailures) {
   m.tree.Put(kCfg, ConfigBytes("C:\\LORD\\"));
   m.tree.SetReadOnly(kCfg, true);
-  auto end = m.Run([&](platform::Dos&) { LoadOrCreateConfig(s); });
+  auto end = m.Run([&](platform::Dos&) { LoadConfigOrDefaults(s); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);  // opened for reading and writing
   EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));  // the lock stays behind

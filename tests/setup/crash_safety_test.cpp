@@ -29,7 +29,7 @@ struct Scenario {
   const char* name;
   std::function<void(const TempTree&)> prepare;
   std::vector<int> keys;
-  std::function<void(setup::Setup&)> op;
+  std::function<void(setup::State&)> op;
   // Files that the second run need not bring to the new content: it may
   // rightly find the job done and skip them, leaving their locks to the
   // next program that takes them.
@@ -53,7 +53,7 @@ std::map<std::string, std::string> Snapshot(const TempTree& t) {
 // Runs the scenario's operation on a fresh program state in `m`.
 void RunScenario(Machine& m, const Scenario& sc) {
   for (int k : sc.keys) m.term.Push(k);
-  setup::Setup s(*m.dos);
+  setup::State s(*m.dos);
   setup::ComputeGameDir(s);
   s.config.SetLordPath("C:\\LORD\\");
   sc.op(s);
@@ -82,7 +82,7 @@ std::vector<Scenario> Scenarios() {
       {"configuration save",
        PrepareLord,
        {'c', ':', '\\', 'g', key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter},
-       [](setup::Setup& s) {
+       [](setup::State& s) {
          bool done = false;
          setup::SetupOptions(s, done);
        },
@@ -94,7 +94,7 @@ std::vector<Scenario> Scenarios() {
          std::filesystem::remove_all(t.Path("DOORS/KORV/Korv1"));
        },
        {key::kEnter, key::kEnter, key::kEnter},
-       [](setup::Setup& s) {
+       [](setup::State& s) {
          bool done = false;
          setup::SetupOptions(s, done);
        },

@@ -63,7 +63,7 @@ TEST_F(SetupTest, GameDirFollowsTheNumber) {
   };
   for (const auto& c : cases) {
     Machine at(c.program);
-    setup::Setup st(*at.dos);
+    setup::State st(*at.dos);
     st.GameNumber = c.number;
     ComputeGameDir(st);
     EXPECT_EQ(st.GameDir, c.dir);

@@ -1,6 +1,7 @@
 // LORD's list of add-ons, the news item and the launcher batch.
 #include <gtest/gtest.h>
 
+#include "kit/entry.h"
 #include "kit/files.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
@@ -82,7 +83,7 @@ TEST_F(LordFilesTest, ListCases) {
   };
   for (const auto& c : cases) {
     Machine fresh;
-    setup::Setup st(*fresh.dos);
+    setup::State st(*fresh.dos);
     st.GameNumber = c.game;
     ComputeGameDir(st);
     EnsureGameDir(st);
@@ -163,9 +164,9 @@ TEST_F(LordFilesTest, LordPathWithOrWithoutBackslash) {
 
 TEST_F(LordFilesTest, LowerCaseProgramDirectoryGivesAnUpperCaseLaunchLine) {
   Machine lower("bbs/kv");
-  setup::Setup st(*lower.dos);
+  setup::State st(*lower.dos);
   st.GameNumber = 3;
-  EXPECT_EQ(setup::LaunchLine(st), "Call C:\\BBS\\KV\\Go-HOTK.BAT /N* /E 3");
+  EXPECT_EQ(kit::LaunchLine(st.dos, st.GameNumber), "Call C:\\BBS\\KV\\Go-HOTK.BAT /N* /E 3");
 }
 
 TEST_F(LordFilesTest, NewsFileCases) {
@@ -184,7 +185,7 @@ TEST_F(LordFilesTest, NewsFileCases) {
   };
   for (const auto& c : cases) {
     Machine fresh;
-    setup::Setup st(*fresh.dos);
+    setup::State st(*fresh.dos);
     ComputeGameDir(st);
     st.config.SetLordPath("C:\\LORD\\");
     fresh.tree.MakeDir("LORD");
@@ -236,14 +237,14 @@ const char* const kLauncherTail =
 
 TEST_F(LordFilesTest, LauncherByteForByte) {
   Machine lower("doors/kv");  // "C:\doors\kv\": 12 characters
-  setup::Setup st(*lower.dos);
+  setup::State st(*lower.dos);
   st.config.SetLordPath("C:\\Lord\\");
   WriteLauncher(st);
   std::string bat = lower.tree.Get("doors/kv/Go-HOTK.Bat");
   EXPECT_EQ(bat, std::string("@Echo Off\r\n\r\nCD C:\\DOORS\\KV\\") + kLauncherTail + "CD C:\\Lord\\\r\n\r\n");
   EXPECT_EQ(bat.size(), 529u + 12 + 8);
   Machine ten("BBS/KV");  // 10 characters and 8: 547 bytes
-  setup::Setup st10(*ten.dos);
+  setup::State st10(*ten.dos);
   st10.config.SetLordPath("C:\\LORD\\");
   WriteLauncher(st10);
   EXPECT_EQ(ten.tree.Get("BBS/KV/Go-HOTK.Bat").size(), 547u);

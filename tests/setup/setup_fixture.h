@@ -10,7 +10,8 @@
 #include "kit/records.h"
 #include "machine.h"
 #include "setup/game_dir.h"
-#include "setup/setup_state.h"
+#include "setup/main_menu.h"
+#include "setup/state.h"
 
 namespace setup_test {
 
@@ -50,7 +51,7 @@ class SetupTest : public ::testing::Test {
     return m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
   }
   /// Runs one operation on the program state `s`.
-  std::optional<ProgramEnded> RunOp(std::initializer_list<int> keys, const std::function<void(setup::Setup&)>& op) {
+  std::optional<ProgramEnded> RunOp(std::initializer_list<int> keys, const std::function<void(setup::State&)>& op) {
     m.term.Keys(keys);
     return m.Run([&](platform::Dos&) { op(s); });
   }
@@ -61,7 +62,7 @@ class SetupTest : public ::testing::Test {
   void UseLord(const std::string& lord_path) { s.config.SetLordPath(lord_path); }
 
   Machine m;
-  setup::Setup s;
+  setup::State s;
 };
 
 }  // namespace setup_test

@@ -61,14 +61,14 @@ TEST_F(SetupTest, TypedValuesAreCompletedAndStored) {
   };
   for (const auto& c : cases) {
     Machine fresh;
-    setup::Setup st(*fresh.dos);
+    setup::State st(*fresh.dos);
     ComputeGameDir(st);
     EnsureGameDir(st);
     fresh.tree.Put(kCfg, ConfigBytes(c.stored_lord, "Sysop", c.stored_gsz));
     TypeFields(fresh, c.typed_gsz, c.typed_lord, "joe");
     bool done = false;
     SetupOptions(st, done);
-    setup::Setup loaded(*fresh.dos);
+    setup::State loaded(*fresh.dos);
     ComputeGameDir(loaded);
     LoadConfig(loaded);
     EXPECT_EQ(loaded.config.GszPath(), c.gsz) << c.typed_gsz;

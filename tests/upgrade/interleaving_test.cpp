@@ -58,9 +58,9 @@ struct Program {
   std::function<void(Machine&)> run;
 };
 
-void SetupOp(Machine& m, uint8_t game, std::initializer_list<int> keys, const std::function<void(setup::Setup&)>& op) {
+void SetupOp(Machine& m, uint8_t game, std::initializer_list<int> keys, const std::function<void(setup::State&)>& op) {
   m.term.Keys(keys);
-  setup::Setup s(*m.dos);
+  setup::State s(*m.dos);
   s.GameNumber = game;
   setup::ComputeGameDir(s);
   s.config.SetLordPath("C:\\LORD\\");
@@ -70,7 +70,7 @@ void SetupOp(Machine& m, uint8_t game, std::initializer_list<int> keys, const st
 const Program kInstall{"install of game 1", [](Machine& m) { SetupOp(m, 1, {'k'}, setup::InstallAddOn); }};
 const Program kUninstall{"uninstall of game 3", [](Machine& m) { SetupOp(m, 3, {'k'}, setup::UninstallAddOn); }};
 const Program kOptions{"Setup Options of game 2", [](Machine& m) {
-                         SetupOp(m, 2, {'x', key::kEnter, key::kEnter, key::kEnter}, [](setup::Setup& s) {
+                         SetupOp(m, 2, {'x', key::kEnter, key::kEnter, key::kEnter}, [](setup::State& s) {
                            bool done = false;
                            setup::SetupOptions(s, done);
                          });

@@ -1,4 +1,4 @@
-#include "kit/screen.h"
+#include "kit/frame.h"
 
 #include <string>
 

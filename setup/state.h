@@ -13,17 +13,13 @@ namespace setup {
 using kit::Text;
 using platform::Dos;
 
-struct Setup {
-  explicit Setup(Dos& d) : dos(d) {}
+struct State {
+  explicit State(Dos& d) : dos(d) {}
 
   Dos& dos;
   uint8_t GameNumber = 1;  // 0 to 255; arithmetic on it wraps
   Text GameDir;            // "C:\DOORS\KORV\Korv1\"
   kit::ConfigRecord config;
 };
-
-/// The whole program: start-up, the main menu, the launcher, the closing
-/// screen. Ends the program.
-[[noreturn]] void RunSetup(Dos& dos);
 
 }  // namespace setup

@@ -1,6 +1,5 @@
-// What both programs know of the add-on's place: the directory of each game
-// under the program's directory, and the add-on's entry in LORD's list of
-// add-ons.
+// Where each game of the add-on keeps its files: the directory "Korv" and
+// the game number under the program's own directory.
 #pragma once
 
 #include <cstdint>
@@ -15,15 +14,10 @@ namespace kit {
 /// program's directory must leave DOS room for it.
 inline constexpr std::string_view kLongestGameFile = "Korv255\\Korvane.Cfg";
 
-/// The title line of the entry, the same for every game.
-inline constexpr std::string_view kTitleLine = "`8The H`7ollo`%w of t`7he Ko`8rvane";
-
 /// The directory of game `n`: the upper-cased program directory, "Korv",
 /// the number and a backslash, as "C:\DOORS\KORV\Korv3\".
 Text GameDirOf(const platform::Dos& dos, uint8_t n);
-/// The tail of game `n`'s launch line: "Go-HOTK.BAT /N* /E 3".
-Text EntryKey(uint8_t n);
-/// The launch line of game `n`: "Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 3".
-Text LaunchLine(const platform::Dos& dos, uint8_t n);
+/// The configuration file of the game whose directory is `game_dir`.
+Text ConfigFileName(std::string_view game_dir);
 
 }  // namespace kit
