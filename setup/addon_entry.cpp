@@ -66,15 +66,11 @@ void InstallAddOn(State& s) {
   if (!kit::FileExists(s.dos, list)) {
     static constexpr std::string_view kNoList = "Cannot find 3rdparty.dat";
     static constexpr std::string_view kNoLord = "Have you run LORD at least once yet?";
-    con.GotoXY(16, 10);
-    con.Write(kNoList);
-    con.GotoXY(16, 11);
-    con.Write(kNoLord);
+    con.WriteAt(16, 10, kNoList);
+    con.WriteAt(16, 11, kNoLord);
     con.ReadKey();
-    con.GotoXY(16, 10);
-    con.Write(Text(kNoList.size(), ' '));
-    con.GotoXY(16, 11);
-    con.Write(Text(kNoLord.size(), ' '));
+    con.WriteAt(16, 10, Text(kNoList.size(), ' '));
+    con.WriteAt(16, 11, Text(kNoLord.size(), ' '));
     return;
   }
   bool found = RewriteList(s, true);
@@ -84,11 +80,10 @@ void InstallAddOn(State& s) {
   } else {
     PostNews(s);
     con.Write("The Hollow of the Korvane installed.");
-    con.GotoXY(13, 18);
-    con.Write("Press any key to continue.");
+    con.WriteAt(13, 18, "Press any key to continue.");
   }
   con.ReadKey();
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(s.dos.con());
 }
 
 void UninstallAddOn(State& s) {
@@ -100,10 +95,9 @@ void UninstallAddOn(State& s) {
   } else {
     con.WriteLn("Have you already Un-Installed this?");
   }
-  con.GotoXY(13, 18);
-  con.Write("Press any key to continue.");
+  con.WriteAt(13, 18, "Press any key to continue.");
   con.ReadKey();
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(s.dos.con());
 }
 
 }  // namespace setup

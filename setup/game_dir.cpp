@@ -3,6 +3,7 @@
 #include "kit/game_files.h"
 #include "kit/files.h"
 #include "kit/frame.h"
+#include "platform/key_decoder.h"
 
 namespace setup {
 
@@ -20,36 +21,34 @@ void EnsureGameDir(State& s) {
 
 namespace {
 
+namespace scan = platform::scan;
+
 enum class KeyEffect { kNone, kUp, kDown, kUpTen, kDownTen, kAccept, kDrop };
 
 // The program does not tell a scan code from the character with the same
-// code, so "H" acts as Up and "Q" as PgDn.
+// code, so "H" acts as Up and "Q" as PgDn; PgUp and PgDn come first, as
+// their codes also stand among the keys that add or take away one.
 KeyEffect EffectOf(uint8_t key) {
   switch (key) {
-    case 73: return KeyEffect::kUpTen;    // PgUp, "I"
-    case 81: return KeyEffect::kDownTen;  // PgDn, "Q"
-    case 43: case 72: case 75: return KeyEffect::kUp;    // "+", Up, Left
-    case 45: case 77: case 80: return KeyEffect::kDown;  // "-", Right, Down
-    case 13: return KeyEffect::kAccept;
-    case 27: return KeyEffect::kDrop;
+    case scan::kPgUp: return KeyEffect::kUpTen;    // "I"
+    case scan::kPgDn: return KeyEffect::kDownTen;  // "Q"
+    case '+': case scan::kUp: case scan::kLeft: return KeyEffect::kUp;       // "H", "K"
+    case '-': case scan::kRight: case scan::kDown: return KeyEffect::kDown;  // "M", "P"
+    case platform::kEnter: return KeyEffect::kAccept;
+    case platform::kEsc: return KeyEffect::kDrop;
     default: return KeyEffect::kNone;
   }
 }
 
 }  // namespace
 
-void ChooseGameNumber(State& s) {
-  platform::Console& con = s.dos.con();
-  kit::DrawFrame(s.dos);
-  uint8_t n = s.GameNumber;
-  con.GotoXY(5, 5);
-  con.Write("Current Game: " + kit::NumberText(s.GameNumber));
-  con.GotoXY(5, 7);
-  con.Write("Use +/- Up/Down Left/Right PgUp/PgDown (basically, whatever you feel");
-  con.GotoXY(5, 8);
-  con.Write("most comfortable with) to increase/decrease game number)");
-  con.GotoXY(5, 9);
-  con.Write("Hit ENTER to accept the value, ESC to exit.");
+void ChooseGameNumber(platform::Console& con, uint8_t& game_number) {
+  kit::DrawFrame(con);
+  uint8_t n = game_number;
+  con.WriteAt(5, 5, "Current Game: " + kit::NumberText(game_number));
+  con.WriteAt(5, 7, "Use +/- Up/Down Left/Right PgUp/PgDown (basically, whatever you feel");
+  con.WriteAt(5, 8, "most comfortable with) to increase/decrease game number)");
+  con.WriteAt(5, 9, "Hit ENTER to accept the value, ESC to exit.");
   for (;;) {
     con.GotoXY(19, 5);
     KeyEffect effect;
@@ -67,12 +66,12 @@ void ChooseGameNumber(State& s) {
     }
     con.Write(kit::NumberText(n) + "   ");
     if (effect == KeyEffect::kAccept) {
-      s.GameNumber = n;
+      game_number = n;
       break;
     }
     if (effect == KeyEffect::kDrop) break;
   }
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(con);
 }
 
 }  // namespace setup

@@ -12,7 +12,7 @@ void ComputeGameDir(State& s);
 /// screen when that fails, and goes on.
 void EnsureGameDir(State& s);
 /// The game number screen: +/- and the arrow and page keys change the
-/// number, Enter takes it, Esc drops it.
-void ChooseGameNumber(State& s);
+/// number, Enter puts it into `game_number`, Esc drops it.
+void ChooseGameNumber(platform::Console& con, uint8_t& game_number);
 
 }  // namespace setup

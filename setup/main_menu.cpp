@@ -1,6 +1,7 @@
 #include "setup/main_menu.h"
 
 #include "kit/dos_names.h"
+#include "platform/key_decoder.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
 #include "kit/frame.h"
@@ -12,6 +13,10 @@
 
 namespace setup {
 namespace {
+
+namespace scan = platform::scan;
+using platform::kEnter;
+using platform::kEsc;
 
 struct Hint {
   int x;
@@ -26,18 +31,16 @@ constexpr Hint kHints[4] = {
     {55, "<-Are you sure?", 16},
 };
 
-void DrawMenu(State& s, uint8_t selection) {
-  platform::Console& con = s.dos.con();
-  con.GotoXY(10, 3);
+void DrawMenu(platform::Console& con, uint8_t game_number, uint8_t selection) {
   con.TextColor(10);
+  con.GotoXY(10, 3);
   con.WriteLn("-=-=-=-= Installing Hollow of the Korvane 1.5+ =-=-=-=-");
-  con.GotoXY(15, 5);
   con.TextColor(15);
-  con.Write("Use");
+  con.WriteAt(15, 5, "Use");
   con.TextColor(10);
   con.Write(" 'G' ");
   con.TextColor(15);
-  con.Write("to change Game Number.  Current Game Number: " + kit::NumberText(s.GameNumber));
+  con.Write("to change Game Number.  Current Game Number: " + kit::NumberText(game_number));
   con.GotoXY(15, 7);
   con.WriteLn("(1)  Setup Options");
   con.GotoXY(15, 8);
@@ -46,27 +49,21 @@ void DrawMenu(State& s, uint8_t selection) {
   con.WriteLn("(3)  UnInstall Hollow of the Korvane");
 
   con.TextColor(10);
-  con.GotoXY(13, 6 + selection);
-  con.Write(">");
-  con.GotoXY(kHints[selection].x, 6 + selection);
-  con.Write(kHints[selection].text);
+  con.WriteAt(13, 6 + selection, ">");
+  con.WriteAt(kHints[selection].x, 6 + selection, kHints[selection].text);
 }
 
-void BlankMarkers(State& s) {
-  platform::Console& con = s.dos.con();
-  con.GotoXY(18, 10);
-  con.Write(Text(24, ' '));
+void BlankMarkers(platform::Console& con) {
+  con.WriteAt(18, 10, Text(24, ' '));
   for (uint8_t sel = 1; sel <= 3; ++sel) {
-    con.GotoXY(13, 6 + sel);
-    con.Write(" ");
-    con.GotoXY(kHints[sel].x, 6 + sel);
-    con.Write(Text(kHints[sel].blank, ' '));
+    con.WriteAt(13, 6 + sel, " ");
+    con.WriteAt(kHints[sel].x, 6 + sel, Text(kHints[sel].blank, ' '));
   }
 }
 
 }  // namespace
 
-void ShowAdvice(State& s) {
+void ShowAdvice(platform::Console& con) {
   static constexpr const char* kLines[] = {
       "Korvane.cfg not found.  This must be a first time installation.",
       "If so, a few words of advice:",
@@ -76,15 +73,10 @@ void ShowAdvice(State& s) {
       "location of the files, you will have to re-run this program.   Don't",
       "have unprotected sex.  Look both ways before crossing the street.",
   };
-  platform::Console& con = s.dos.con();
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(con);
   int row = 7;
-  for (const char* line : kLines) {
-    con.GotoXY(7, row++);
-    con.Write(line);
-  }
-  con.GotoXY(16, 17);
-  con.Write("Hit any key for the main menu.");
+  for (const char* line : kLines) con.WriteAt(7, row++, line);
+  con.WriteAt(16, 17, "Hit any key for the main menu.");
   con.ReadKey();
 }
 
@@ -95,21 +87,21 @@ void MainMenu(State& s) {
   if (setup_done) {
     LoadConfig(s);
   } else {
-    ShowAdvice(s);
+    ShowAdvice(con);
   }
   bool done = false;
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(s.dos.con());
   uint8_t selection = 1;
 
   while (!done) {
     if (selection == 4) selection = 1;
     if (selection == 0) selection = 3;
-    DrawMenu(s, selection);
+    DrawMenu(con, s.GameNumber, selection);
 
     uint8_t key = con.ReadKey();
     if (key == 'G' || key == 'g') {
       const uint8_t before = s.GameNumber;
-      ChooseGameNumber(s);
+      ChooseGameNumber(con, s.GameNumber);
       ComputeGameDir(s);
       EnsureGameDir(s);
       // Another game brings its own configuration: every action from now
@@ -120,30 +112,27 @@ void MainMenu(State& s) {
     // PgDn (81, the code of "Q") opens the quit question.
     if (key == 0) {
       key = con.ReadKey();
-      if (key == 75 || key == 72) --selection;
-      if (key == 77 || key == 80) ++selection;
+      if (key == scan::kLeft || key == scan::kUp) --selection;
+      if (key == scan::kRight || key == scan::kDown) ++selection;
     }
-    BlankMarkers(s);
+    BlankMarkers(con);
     if (key >= '1' && key <= '3') selection = static_cast<uint8_t>(key - '0');
-    if (key == 13) {
+    if (key == kEnter) {
       if (selection == 1) SetupOptions(s, setup_done);
       if (setup_done) {
         if (selection == 2) InstallAddOn(s);
         if (selection == 3) UninstallAddOn(s);
       } else {
-        con.GotoXY(18, 10);
-        if (selection == 2) con.Write("You must run SETUP first");
-        if (selection == 3) con.Write(Text(24, ' '));
+        if (selection == 2) con.WriteAt(18, 10, "You must run SETUP first");
+        if (selection == 3) con.WriteAt(18, 10, Text(24, ' '));
       }
     }
-    if (key == 27 || key == 'Q' || key == 'q') {
-      con.GotoXY(18, 10);
+    if (key == kEsc || key == 'Q' || key == 'q') {
       con.TextColor(10);
-      con.Write("Quit?  (Y/n)");
+      con.WriteAt(18, 10, "Quit?  (Y/n)");
       key = con.ReadKey();
-      if (key == 13 || key == 'Y' || key == 'y') done = true;
-      con.GotoXY(18, 10);
-      con.Write(Text(12, ' '));
+      if (key == kEnter || key == 'Y' || key == 'y') done = true;
+      con.WriteAt(18, 10, Text(12, ' '));
     }
   }
 }
@@ -151,7 +140,7 @@ void MainMenu(State& s) {
 void RunSetup(Dos& dos) {
   platform::Console& con = dos.con();
   State s(dos);
-  kit::HideCursor(dos);
+  kit::HideCursor(con);
   s.GameNumber = 1;
   ComputeGameDir(s);
   EnsureGameDir(s);
@@ -161,7 +150,7 @@ void RunSetup(Dos& dos) {
   SetConfigDefaults(s);
   MainMenu(s);
   WriteLauncher(s);
-  kit::ShowCursor(dos);
+  kit::ShowCursor(con);
   con.TextColor(7);
   con.TextBackground(0);
   con.ClrScr();

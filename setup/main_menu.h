@@ -13,6 +13,6 @@ namespace setup {
 /// Runs the menu until the sysop confirms quitting.
 void MainMenu(State& s);
 /// The advice screen shown when the game has no configuration yet.
-void ShowAdvice(State& s);
+void ShowAdvice(platform::Console& con);
 
 }  // namespace setup

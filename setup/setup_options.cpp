@@ -5,21 +5,55 @@
 #include "setup/game_dir.h"
 
 namespace setup {
+namespace {
 
-void ShowField(State& s, uint8_t column, uint8_t row, std::string_view label, std::string_view value) {
-  platform::Console& con = s.dos.con();
+using kit::ConfigRecord;
+
+// A path ends in "GSZ.EXE" unless it names a file (holds a ".") or is the
+// placeholder; the comparison is exact, on the upper-cased value.
+Text CompleteGszPath(Text gsz) {
+  if (gsz == "SET ME!" || gsz.find('.') != Text::npos) return gsz;
+  if (gsz.empty() || gsz.back() != '\\') gsz += '\\';
+  return kit::AsText(gsz + "GSZ.EXE");
+}
+
+// LORD's directory ends with a backslash, so that a file name joins it.
+Text CompleteLordPath(Text lord) {
+  if (lord.empty() || lord.back() != '\\') lord += '\\';
+  return kit::AsText(lord);
+}
+
+// One field of the screen, edited in this order, each upper-cased. A field
+// that is completed shows its completed value again, over the typed one.
+struct FieldRow {
+  uint8_t row;
+  std::string_view label;
+  Text (ConfigRecord::*get)() const;
+  void (ConfigRecord::*set)(std::string_view);
+  Text (*complete)(Text);  // nullptr: stored as typed
+};
+
+constexpr FieldRow kFields[] = {
+    {5, "include Filename AND extension: ", &ConfigRecord::GszPath, &ConfigRecord::SetGszPath, CompleteGszPath},
+    {6, "Enter the path to your LORD directory: ", &ConfigRecord::LordPath, &ConfigRecord::SetLordPath,
+     CompleteLordPath},
+    {7, "Enter the Sysop's name: ", &ConfigRecord::SysopName, &ConfigRecord::SetSysopName, nullptr},
+};
+constexpr uint8_t kLabelColumn = 5;
+
+}  // namespace
+
+void ShowField(platform::Console& con, uint8_t column, uint8_t row, std::string_view label, std::string_view value) {
   const int value_column = column + static_cast<int>(label.size()) + 1;
   con.TextColor(15);
-  con.GotoXY(column, row);
-  con.Write(label);
+  con.WriteAt(column, row, label);
   con.TextColor(10);
   con.GotoXY(value_column, row);
   if (!value.empty()) con.Write(value);
   con.GotoXY(value_column, row);
 }
 
-void EditField(State& s, Text& value, bool upper) {
-  platform::Console& con = s.dos.con();
+void EditField(platform::Console& con, Text& value, bool upper) {
   const int x = con.WhereX();
   const int y = con.WhereY();
   con.WaitForKey();
@@ -34,40 +68,27 @@ void EditField(State& s, Text& value, bool upper) {
 
 void SetupOptions(State& s, bool& setup_done) {
   platform::Console& con = s.dos.con();
-  kit::ConfigRecord& cfg = s.config;
   EnsureGameDir(s);
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(con);
   LoadConfigOrDefaults(s);
 
-  con.GotoXY(5, 4);
+  con.GotoXY(kLabelColumn, 4);
   con.WriteLn("Enter the path to GSZ.EXE Zmodem or compatible.  If not GSZ.EXE then");
-  Text gsz = cfg.GszPath();
-  ShowField(s, 5, 5, "include Filename AND extension: ", gsz);
-  EditField(s, gsz, true);
-  if (gsz != "SET ME!" && gsz.find('.') == Text::npos) {
-    if (gsz.empty() || gsz.back() != '\\') gsz += '\\';
-    gsz = kit::AsText(gsz + "GSZ.EXE");
+  for (const FieldRow& field : kFields) {
+    Text value = (s.config.*field.get)();
+    ShowField(con, kLabelColumn, field.row, field.label, value);
+    EditField(con, value, true);
+    if (field.complete != nullptr) {
+      value = field.complete(value);
+      con.GotoXY(kLabelColumn + static_cast<int>(field.label.size()) + 1, field.row);
+      con.WriteLn(value);
+    }
+    (s.config.*field.set)(value);
   }
-  cfg.SetGszPath(gsz);
-  con.GotoXY(38, 5);
-  con.WriteLn(gsz);
-
-  Text lord = cfg.LordPath();
-  ShowField(s, 5, 6, "Enter the path to your LORD directory: ", lord);
-  EditField(s, lord, true);
-  if (lord.empty() || lord.back() != '\\') lord = kit::AsText(lord + "\\");
-  cfg.SetLordPath(lord);
-  con.GotoXY(45, 6);
-  con.WriteLn(lord);
-
-  Text sysop = cfg.SysopName();
-  ShowField(s, 5, 7, "Enter the Sysop's name: ", sysop);
-  EditField(s, sysop, true);
-  cfg.SetSysopName(sysop);
 
   SaveConfig(s);
   setup_done = true;
-  kit::DrawFrame(s.dos);
+  kit::DrawFrame(con);
 }
 
 }  // namespace setup

@@ -29,8 +29,7 @@ const Sweep kSweeps[] = {
 
 void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle) {
   platform::Console& con = dos.con();
-  con.GotoXY(kProgressX, kProgressY);
-  con.Write(cycle[n % 4]);
+  con.WriteAt(kProgressX, kProgressY, cycle[n % 4]);
   con.Flush();
 }
 

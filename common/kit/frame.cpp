@@ -7,8 +7,7 @@ namespace kit {
 // The frame is written as 24 rows of 80 characters and no line end: the
 // console moves to the next row after column 80, which puts each row in
 // place, and the cursor ends at (1,25) without a scroll.
-void DrawFrame(platform::Dos& dos) {
-  platform::Console& con = dos.con();
+void DrawFrame(platform::Console& con) {
   con.GotoXY(1, 1);
   con.TextColor(15);
   con.TextBackground(1);
@@ -29,8 +28,8 @@ void DrawFrame(platform::Dos& dos) {
   con.GotoXY(2, 2);
 }
 
-void ShowCursor(platform::Dos& dos) { dos.con().SetCursorShape(6, 7); }
+void ShowCursor(platform::Console& con) { con.SetCursorShape(6, 7); }
 
-void HideCursor(platform::Dos& dos) { dos.con().SetCursorShape(0x26, 7); }
+void HideCursor(platform::Console& con) { con.SetCursorShape(0x26, 7); }
 
 }  // namespace kit

@@ -2,16 +2,16 @@
 // shapes.
 #pragma once
 
-#include "platform/dos.h"
+#include "platform/console.h"
 
 namespace kit {
 
 /// Draws the frame over rows 1 to 24 in white on blue, its inside blank;
 /// leaves those colours set and the cursor at (2,2). Row 25 is not touched.
-void DrawFrame(platform::Dos& dos);
+void DrawFrame(platform::Console& con);
 /// The visible cursor: an underline on scan lines 6 to 7.
-void ShowCursor(platform::Dos& dos);
+void ShowCursor(platform::Console& con);
 /// The hidden cursor: start line 6 with the invisible bit, end line 7.
-void HideCursor(platform::Dos& dos);
+void HideCursor(platform::Console& con);
 
 }  // namespace kit

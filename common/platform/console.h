@@ -24,8 +24,17 @@ class Console {
   /// remote session dropped); it ends the program.
   void set_hangup_handler(std::function<void()> handler) { on_hangup_ = std::move(handler); }
 
+  /// Writes `text` at the cursor in the current colours; the cursor stays
+  /// behind it. Ctrl-Break pressed since the last look ends the program
+  /// here, as at every write and key read.
   void Write(std::string_view text);
+  /// The same, then the cursor goes to column 1 of the next row.
   void WriteLn(std::string_view text = {});
+  /// Moves the cursor to (x, y), then writes `text` there.
+  void WriteAt(int x, int y, std::string_view text) {
+    GotoXY(x, y);
+    Write(text);
+  }
   void GotoXY(int x, int y);
   int WhereX() const { return screen_.x(); }
   int WhereY() const { return screen_.y(); }

@@ -5,7 +5,6 @@
 namespace platform {
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kMaxSequence = 32;
 
 int Utf8Length(uint8_t lead) {

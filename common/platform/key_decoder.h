@@ -10,6 +10,10 @@
 
 namespace platform {
 
+/// The key bytes of Enter and Esc.
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEsc = 27;
+
 namespace scan {
 inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
 inline constexpr uint8_t kHome = 71;

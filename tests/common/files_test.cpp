@@ -169,7 +169,7 @@ TEST(FrameTest, DrawFrameCoversRows1To24) {
   con.GotoXY(1, 25);
   con.TextColor(4);
   con.Write("row 25");
-  DrawFrame(*m.dos);
+  DrawFrame(con);
   EXPECT_EQ(m.Row(1), "\xC9" + std::string(78, '\xCD') + "\xBB");
   for (int y = 2; y <= 23; ++y) EXPECT_EQ(m.Row(y), "\xBA" + std::string(78, ' ') + "\xBA") << y;
   EXPECT_EQ(m.Row(24), "\xC8" + std::string(78, '\xCD') + "\xBC");

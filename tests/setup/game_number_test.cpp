@@ -29,7 +29,7 @@ TEST_F(SetupTest, GameNumberKeys) {
   for (const auto& c : cases) {
     s.GameNumber = c.start;
     for (int k : c.keys) m.term.Push(k);
-    ChooseGameNumber(s);
+    setup::ChooseGameNumber(s.dos.con(), s.GameNumber);
     EXPECT_EQ(s.GameNumber, c.result) << int(c.start);
     EXPECT_EQ(m.term.keys_left(), 0u);
   }
@@ -38,7 +38,7 @@ TEST_F(SetupTest, GameNumberKeys) {
 TEST_F(SetupTest, GameNumberScreen) {
   s.GameNumber = 10;
   m.term.Keys({'-', 'x', key::kEnter});
-  ChooseGameNumber(s);
+  setup::ChooseGameNumber(s.dos.con(), s.GameNumber);
   const auto& first = AtKey(0);
   EXPECT_EQ(first.RowText(5).substr(4, 16), "Current Game: 10");
   EXPECT_EQ(first.RowText(7).substr(4, 68), "Use +/- Up/Down Left/Right PgUp/PgDown (basically, whatever you feel");
