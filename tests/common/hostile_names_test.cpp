@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/records.h"
+#include "bbs.h"
 #include "machine.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
@@ -33,12 +34,6 @@ namespace fs = std::filesystem;
 
 const std::string kGame = "DOORS/KORV/Korv1/";
 
-std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
-
 std::string Record(const std::string& lord, size_t size) {
   kit::ConfigRecord r;
   r.SetLordPath(lord);
@@ -50,9 +45,7 @@ std::string Record(const std::string& lord, size_t size) {
 // Runs one of setup's operations on the state of game 1 with LORD in C:\LORD.
 void RunSetupOp(Machine& m, std::initializer_list<int> keys, const std::function<void(setup::State&)>& op) {
   m.term.Keys(keys);
-  setup::State s(*m.dos);
-  setup::ComputeGameDir(s);
-  s.config.SetLordPath("C:\\LORD\\");
+  setup::State s = SetupStateFor(m);
   op(s);
 }
 
@@ -85,7 +78,7 @@ std::vector<Operation> Operations() {
        [](const TempTree& t) {
          PrepareLord(t);
          t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
-                                          "`8The H`7ollo`%w of t`7he Ko`8rvane", "y"}));
+                                          kTitle, "y"}));
        },
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::UninstallAddOn); },
        {"LORD/3rdparty.$$${id}"},
@@ -301,9 +294,7 @@ TEST(LongNamesTest, NamesOf79CharactersWorkAndLongerOnesTouchNothing) {
       m.tree.MakeDir(kGame);
       LongLord lord(m, length);
       m.term.Keys({'k'});
-      setup::State s(*m.dos);
-      setup::ComputeGameDir(s);
-      s.config.SetLordPath(lord.DosPath());
+      setup::State s = SetupStateFor(m, 1, lord.DosPath());
       ASSERT_EQ(setup::ListFileName(s).size(), length);
       auto end = m.Run([&](platform::Dos&) { install ? setup::InstallAddOn(s) : setup::UninstallAddOn(s); });
       if (length <= 79) {
@@ -329,9 +320,7 @@ TEST(LongNamesTest, TheLongestProgramDirectoryHoldsEveryGameFile) {
   const std::string dir = "DOORS/" + std::string(50, 'K');  // C:\DOORS\KKK...\ is 60 characters
   Machine m(dir);
   m.term.Keys({key::kEnter, key::kEnter, key::kEnter});
-  setup::State s(*m.dos);
-  s.GameNumber = 255;
-  setup::ComputeGameDir(s);
+  setup::State s = SetupStateFor(m, 255);
   ASSERT_EQ(s.GameDir.size() + std::string("Korvane.Cfg").size(), 79u);
   auto end = m.Run([&](platform::Dos&) {
     bool done = false;

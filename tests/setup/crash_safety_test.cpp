@@ -53,9 +53,7 @@ std::map<std::string, std::string> Snapshot(const TempTree& t) {
 // Runs the scenario's operation on a fresh program state in `m`.
 void RunScenario(Machine& m, const Scenario& sc) {
   for (int k : sc.keys) m.term.Push(k);
-  setup::State s(*m.dos);
-  setup::ComputeGameDir(s);
-  s.config.SetLordPath("C:\\LORD\\");
+  setup::State s = SetupStateFor(m);
   sc.op(s);
 }
 
@@ -66,7 +64,7 @@ std::vector<Scenario> Scenarios() {
        [](const TempTree& t) {
          PrepareLord(t);
          t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
-                                          "`8The H`7ollo`%w of t`7he Ko`8rvane", "y"}));
+                                          kTitle, "y"}));
        },
        {'k'},
        setup::UninstallAddOn,

@@ -12,7 +12,6 @@
 namespace setup_test {
 namespace {
 
-const std::string kTitle = "`8The H`7ollo`%w of t`7he Ko`8rvane";
 const std::string kOwn1 = "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1";
 const std::string kOwn12 = "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 12";
 const std::string kOther = "Call C:\\DOORS\\OTHER\\RUN.BAT /N*";

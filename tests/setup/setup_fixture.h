@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/records.h"
+#include "bbs.h"
 #include "machine.h"
 #include "setup/game_dir.h"
 #include "setup/main_menu.h"
@@ -16,13 +17,6 @@
 namespace setup_test {
 
 using namespace testing_support;
-
-/// Lines joined with CR LF after each, as LORD's files hold them.
-inline std::string Crlf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\r\n";
-  return out;
-}
 
 /// A 1033-byte configuration record.
 inline std::string ConfigBytes(const std::string& lord, const std::string& sysop = "SYSOP",
@@ -39,9 +33,8 @@ inline std::string ConfigBytes(const std::string& lord, const std::string& sysop
 
 class SetupTest : public ::testing::Test {
  protected:
-  SetupTest() : s(*m.dos) {
+  SetupTest() : s(SetupStateFor(m, 1, "")) {
     m.tree.MakeDir("LORD");
-    ComputeGameDir(s);
     setup::EnsureGameDir(s);
   }
 

@@ -16,6 +16,7 @@
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
 #include "setup/setup_options.h"
+#include "bbs.h"
 #include "upgrade_files.h"
 
 namespace {
@@ -60,10 +61,7 @@ struct Program {
 
 void SetupOp(Machine& m, uint8_t game, std::initializer_list<int> keys, const std::function<void(setup::State&)>& op) {
   m.term.Keys(keys);
-  setup::State s(*m.dos);
-  s.GameNumber = game;
-  setup::ComputeGameDir(s);
-  s.config.SetLordPath("C:\\LORD\\");
+  setup::State s = SetupStateFor(m, game);
   op(s);
 }
 

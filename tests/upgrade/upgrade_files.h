@@ -7,18 +7,19 @@
 #include <optional>
 #include <string>
 
+#include "bbs.h"
 #include "machine.h"
 #include "upgrade/upgrade_flow.h"
 
 namespace upgrade_testing {
 
+using testing_support::kTitle;
 using testing_support::Machine;
 using testing_support::ProgramEnded;
 
 /// Where the game directories and LORD lie in the machine's tree.
 inline std::string GameRel(int n) { return "DOORS/KORV/Korv" + std::to_string(n) + "/"; }
 inline const std::string kList = "LORD/3rdparty.dat";
-inline const std::string kTitle = "`8The H`7ollo`%w of t`7he Ko`8rvane";
 
 /// The 1.0 line and the 1.5 line of game n, for the program in C:\DOORS\KORV\.
 inline std::string OldLine(int n) { return "C:\\DOORS\\KORV\\Korvane /N* /E " + std::to_string(n); }
