@@ -11,20 +11,13 @@
 
 #include <clocale>
 #include <string>
+#include <string_view>
+
+#include "setup/menu_texts.h"
 
 namespace {
 
-struct Hint {
-  int x;
-  const char* text;
-  int blank;
-};
-constexpr Hint kHints[4] = {
-    {0, "", 0},
-    {35, "<-Do This First", 16},
-    {52, "<-Recomended", 12},
-    {55, "<-Are you sure?", 16},
-};
+using setup::menu::kHints;
 
 // Colour pairs: white (15) and light green (10) on blue (1).
 constexpr short kWhitePair = 1;
@@ -34,7 +27,8 @@ attr_t g_bright = A_NORMAL;  // bold stands in for the bright colours on 8-colou
 void Colour(short pair) { attrset(static_cast<attr_t>(COLOR_PAIR(pair)) | g_bright); }
 
 // Positions are (column, row), 1-based, as on the DOS screen.
-void At(int x, int y, const char* text) { mvaddstr(y - 1, x - 1, text); }
+void At(int x, int y, std::string_view text) { mvaddnstr(y - 1, x - 1, text.data(), static_cast<int>(text.size())); }
+void Add(std::string_view text) { addnstr(text.data(), static_cast<int>(text.size())); }
 
 void DrawFrame() {
   Colour(kWhitePair);
@@ -46,17 +40,17 @@ void DrawFrame() {
 }
 
 void DrawTexts() {
+  using namespace setup::menu;
   Colour(kGreenPair);
-  At(10, 3, "-=-=-=-= Installing Hollow of the Korvane 1.5+ =-=-=-=-");
+  At(10, 3, kHeading);
   Colour(kWhitePair);
-  At(15, 5, "Use");
+  At(15, 5, kUse);
   Colour(kGreenPair);
-  addstr(" 'G' ");
+  Add(kKeyG);
   Colour(kWhitePair);
-  addstr("to change Game Number.  Current Game Number: 1");
-  At(15, 7, "(1)  Setup Options");
-  At(15, 8, "(2)  Install Hollow of the Korvane");
-  At(15, 9, "(3)  UnInstall Hollow of the Korvane");
+  Add(kGameNumber);
+  Add("1");
+  for (int i = 0; i < 3; ++i) At(15, 7 + i, kChoices[i]);
 }
 
 void DrawMarker(int sel, bool on) {
@@ -107,7 +101,7 @@ int main() {
     if (key == 'q' || key == 'Q') break;
     if (key == 27) {
       Colour(kGreenPair);
-      At(18, 10, "Quit?  (Y/n)");
+      At(18, 10, setup::menu::kQuit);
       int answer = getch();
       if (answer == 'y' || answer == 'Y' || answer == '\r' || answer == '\n') break;
       At(18, 10, "            ");

@@ -9,6 +9,7 @@
 #include "setup/config.h"
 #include "setup/game_dir.h"
 #include "setup/launcher.h"
+#include "setup/menu_texts.h"
 #include "setup/setup_options.h"
 
 namespace setup {
@@ -18,35 +19,22 @@ namespace scan = platform::scan;
 using platform::kEnter;
 using platform::kEsc;
 
-struct Hint {
-  int x;
-  const char* text;
-  int blank;
-};
-// The hint beside each choice, indexed by selection 1 to 3.
-constexpr Hint kHints[4] = {
-    {0, "", 0},
-    {35, "<-Do This First", 16},
-    {52, "<-Recomended", 12},
-    {55, "<-Are you sure?", 16},
-};
+using menu::kHints;
 
 void DrawMenu(platform::Console& con, uint8_t game_number, uint8_t selection) {
   con.TextColor(10);
   con.GotoXY(10, 3);
-  con.WriteLn("-=-=-=-= Installing Hollow of the Korvane 1.5+ =-=-=-=-");
+  con.WriteLn(menu::kHeading);
   con.TextColor(15);
-  con.WriteAt(15, 5, "Use");
+  con.WriteAt(15, 5, menu::kUse);
   con.TextColor(10);
-  con.Write(" 'G' ");
+  con.Write(menu::kKeyG);
   con.TextColor(15);
-  con.Write("to change Game Number.  Current Game Number: " + kit::NumberText(game_number));
-  con.GotoXY(15, 7);
-  con.WriteLn("(1)  Setup Options");
-  con.GotoXY(15, 8);
-  con.WriteLn("(2)  Install Hollow of the Korvane");
-  con.GotoXY(15, 9);
-  con.WriteLn("(3)  UnInstall Hollow of the Korvane");
+  con.Write(Text(menu::kGameNumber) + kit::NumberText(game_number));
+  for (int i = 0; i < 3; ++i) {
+    con.GotoXY(15, 7 + i);
+    con.WriteLn(menu::kChoices[i]);
+  }
 
   con.TextColor(10);
   con.WriteAt(13, 6 + selection, ">");
@@ -129,10 +117,10 @@ void MainMenu(State& s) {
     }
     if (key == kEsc || key == 'Q' || key == 'q') {
       con.TextColor(10);
-      con.WriteAt(18, 10, "Quit?  (Y/n)");
+      con.WriteAt(18, 10, menu::kQuit);
       key = con.ReadKey();
       if (key == kEnter || key == 'Y' || key == 'y') done = true;
-      con.WriteAt(18, 10, Text(12, ' '));
+      con.WriteAt(18, 10, Text(menu::kQuit.size(), ' '));
     }
   }
 }
