@@ -13,6 +13,15 @@
 #include "setup/setup_options.h"
 
 namespace setup {
+
+const platform::ProgramInfo kProgramInfo{
+    "setup", "1.5",
+    "setup is the full-screen menu of the LORD add-on \"Hollow of the Korvane\" for a terminal of at least "
+    "80 x 25. It configures a game (LORD's directory, the sysop's name, the Zmodem driver), chooses the game "
+    "number, enters the add-on into LORD's list of add-ons (3rdparty.dat) and posts a news item into "
+    "LORD's Lognow.txt, or takes the add-on out of the list again. On the way out it writes the launcher "
+    "batch Go-HOTK.Bat that LORD's launch line calls.",
+    kit::kLongestGameFile.size()};
 namespace {
 
 namespace scan = platform::scan;

@@ -2,9 +2,14 @@
 // screen, and the way out.
 #pragma once
 
+#include "platform/start_place.h"
+
 #include "setup/state.h"
 
 namespace setup {
+
+/// What the program tells of itself on its command line (--help, --version).
+extern const platform::ProgramInfo kProgramInfo;
 
 /// The whole program: start-up, the main menu, the launcher, the closing
 /// screen. Ends the program.

@@ -10,12 +10,6 @@ namespace upgrade {
 
 using kit::ConfigRecord;
 
-static_assert(OldConfigRecord::kLordPath == ConfigRecord::kLordPath);
-static_assert(OldConfigRecord::kSysopName == ConfigRecord::kSysopName);
-static_assert(OldConfigRecord::kReserved == ConfigRecord::kReserved);
-static_assert(OldConfigRecord::kReservedSize == ConfigRecord::kReservedSize);
-static_assert(OldConfigRecord::kSize == ConfigRecord::kGszPath);
-
 ConfigRecord ConvertConfigRecord(const OldConfigRecord& old) {
   ConfigRecord rec;
   std::copy(old.bytes.begin(), old.bytes.end(), rec.bytes.begin());

@@ -13,18 +13,7 @@ namespace upgrade {
 
 /// The configuration record of version 1.0: LordPath, SysopName and the
 /// reserved block, laid out as the first 777 bytes of a ConfigRecord.
-struct OldConfigRecord {
-  static constexpr size_t kSize = 777;
-  static constexpr size_t kLordPath = 0;
-  static constexpr size_t kSysopName = 256;
-  static constexpr size_t kReserved = 512;
-  static constexpr size_t kReservedSize = 265;
-
-  Text LordPath() const { return kit::GetTextField(&bytes[kLordPath], 255); }
-  Text SysopName() const { return kit::GetTextField(&bytes[kSysopName], 255); }
-
-  std::array<uint8_t, kSize> bytes{};
-};
+struct OldConfigRecord : kit::ConfigFields<kit::ConfigRecord::kGszPath> {};
 
 /// The 1.5 record for a 1.0 one: the three old fields byte for byte, and
 /// "Set Me!" as GszPath, as a fresh configuration has it.

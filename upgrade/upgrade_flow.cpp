@@ -2,11 +2,21 @@
 
 #include "kit/dos_names.h"
 #include "kit/files.h"
+#include "kit/game_files.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
 #include "upgrade/convert_players.h"
 
 namespace upgrade {
+
+const platform::ProgramInfo kProgramInfo{
+    "upgrade", "1.5",
+    "upgrade converts what version 1.0 of the LORD add-on \"Hollow of the Korvane\" left behind, for the "
+    "games 0 to 255 at once: each game's line in LORD's list of add-ons (3rdparty.dat) becomes the launch "
+    "line of version 1.5, each Korv<n>\\Players.Krv becomes Korv<n>\\Player.Krv, and each 1.0 "
+    "Korv<n>\\Korvane.Cfg becomes a 1.5 configuration. It asks before it touches anything; files already "
+    "converted are left as they are.",
+    kit::kLongestGameFile.size()};
 
 namespace {
 

@@ -3,6 +3,8 @@
 // and the closing lines.
 #pragma once
 
+#include "platform/start_place.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -10,6 +12,9 @@
 #include "upgrade/convert_records.h"
 
 namespace upgrade {
+
+/// What the program tells of itself on its command line (--help, --version).
+extern const platform::ProgramInfo kProgramInfo;
 
 /// Four one-character texts, shown in turn by game number modulo 4.
 using ProgressCycle = std::array<std::string_view, 4>;

@@ -22,23 +22,32 @@ void SetTextField(uint8_t* field, size_t capacity, std::string_view text);
 /// `capacity` characters, by its length byte and characters only.
 void CopyTextField(uint8_t* to, const uint8_t* from, size_t capacity);
 
-/// The configuration of one game, "Korvane.Cfg": 1033 bytes.
-struct ConfigRecord {
-  static constexpr size_t kSize = 1033;
+/// The fields that both layouts of a game's configuration hold, at the
+/// same places: version 1.0's record of `Size` 777 bytes is the first part
+/// of version 1.5's.
+template <size_t Size>
+struct ConfigFields {
+  static constexpr size_t kSize = Size;
   static constexpr size_t kLordPath = 0;
   static constexpr size_t kSysopName = 256;
   static constexpr size_t kReserved = 512;
   static constexpr size_t kReservedSize = 265;
-  static constexpr size_t kGszPath = 777;
 
   Text LordPath() const { return GetTextField(&bytes[kLordPath], 255); }
   Text SysopName() const { return GetTextField(&bytes[kSysopName], 255); }
-  Text GszPath() const { return GetTextField(&bytes[kGszPath], 255); }
   void SetLordPath(std::string_view t) { SetTextField(&bytes[kLordPath], 255, t); }
   void SetSysopName(std::string_view t) { SetTextField(&bytes[kSysopName], 255, t); }
-  void SetGszPath(std::string_view t) { SetTextField(&bytes[kGszPath], 255, t); }
 
-  std::array<uint8_t, kSize> bytes{};
+  std::array<uint8_t, Size> bytes{};
+};
+
+/// The configuration of one game, "Korvane.Cfg": 1033 bytes, the Zmodem
+/// driver's path behind the fields of version 1.0.
+struct ConfigRecord : ConfigFields<1033> {
+  static constexpr size_t kGszPath = 777;
+
+  Text GszPath() const { return GetTextField(&bytes[kGszPath], 255); }
+  void SetGszPath(std::string_view t) { SetTextField(&bytes[kGszPath], 255, t); }
 };
 
 }  // namespace kit

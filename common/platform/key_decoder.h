@@ -14,21 +14,13 @@ namespace platform {
 inline constexpr uint8_t kEnter = 13;
 inline constexpr uint8_t kEsc = 27;
 
+/// The scan codes a DOS program reads after the 0 of an extended key.
 namespace scan {
-inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kHome = 71;
-inline constexpr uint8_t kUp = 72;
-inline constexpr uint8_t kPgUp = 73;
-inline constexpr uint8_t kLeft = 75;
-inline constexpr uint8_t kRight = 77;
-inline constexpr uint8_t kEnd = 79;
-inline constexpr uint8_t kDown = 80;
-inline constexpr uint8_t kPgDn = 81;
-inline constexpr uint8_t kIns = 82;
-inline constexpr uint8_t kDel = 83;
-inline constexpr uint8_t kF11 = 133;
-inline constexpr uint8_t kF12 = 134;
-inline constexpr uint8_t kShiftTab = 15;
+inline constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;  // F1 to F10 are 59 to 68
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73;    // the cursor keys, row by row
+inline constexpr uint8_t kLeft = 75, kRight = 77;
+inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81;
+inline constexpr uint8_t kIns = 82, kDel = 83, kShiftTab = 15;
 }  // namespace scan
 
 class KeyDecoder {
