@@ -4,7 +4,6 @@
 
 #include "kit/game_files.h"
 #include "kit/files.h"
-#include "kit/record_file.h"
 
 namespace upgrade {
 

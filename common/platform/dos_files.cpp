@@ -43,12 +43,6 @@ int64_t SiblingOwner(const std::string& name, const std::string& stem) {
 DosFiles::DosFiles(HostFs& fs, DriveMap drives, DosPath cwd)
     : fs_(fs), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
 
-std::string DosFiles::CurrentDir() const {
-  std::string dir = DosPathText(cwd_);
-  if (dir.back() != '\\') dir += '\\';
-  return dir;
-}
-
 void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out) {
   out->host = host;
   out->entry = true;

@@ -36,10 +36,6 @@ class DosFiles {
  public:
   DosFiles(HostFs& fs, DriveMap drives, DosPath cwd);
 
-  HostFs& host() { return fs_; }
-  const DriveMap& drives() const { return drives_; }
-  /// The current directory with its trailing backslash, "C:\BBS\".
-  std::string CurrentDir() const;
 
   /// Every call that takes a name refuses one longer than kDosNameMax
   /// with kPathNotFound, as DOS does: a name is never cut into another.
