@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/cp437.h"
 
 // terminfo last: its header defines many short macro names.
 #include <curses.h>
@@ -53,36 +52,40 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// DOS colour numbers (blue 1, red 4) against ANSI ones (red 1, blue 4).
-constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
-
-// Two cells look the same on the terminal: a blank shows only its background.
-bool LookSame(const Cell& a, const Cell& b) {
-  if (a.ch != b.ch) return false;
-  if (IsBlank(a.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
-  return (a.attr & 0x7F) == (b.attr & 0x7F);
+// The terminal's control strings from its terminfo description, with the
+// ANSI ones where it has none (or there is no description at all).
+TerminalCaps CapsOf(int out_fd) {
+  int err = 0;
+  const bool have = setupterm(nullptr, out_fd, &err) == OK;
+  auto str = [have](const char* name, const char* fallback) -> std::string {
+    char* s = have ? tigetstr(name) : nullptr;
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
+    return s;
+  };
+  TerminalCaps c;
+  bool bce = false;
+  if (have) {
+    int n = tigetnum("colors");
+    c.colours = n > 0 ? n : 0;
+    bce = tigetflag("bce") > 0;
+  }
+  c.cup = str("cup", "\033[%i%p1%d;%p2%dH");
+  c.cuf = str("cuf", "\033[%p1%dC");
+  c.clear = str("clear", "\033[H\033[2J");
+  c.sgr0 = str("sgr0", "\033[m");
+  c.bold = str("bold", "\033[1m");
+  c.setaf = str("setaf", "\033[3%p1%dm");
+  c.setab = str("setab", "\033[4%p1%dm");
+  c.civis = str("civis", "\033[?25l");
+  c.cnorm = str("cnorm", "\033[?25h");
+  c.rmam = str("rmam", "");
+  c.smam = str("smam", "");
+  c.ech = bce ? str("ech", "") : "";
+  c.expand = [](const std::string& cap, int a, int b) -> std::string { return tiparm(cap.c_str(), a, b); };
+  return c;
 }
 
 }  // namespace
-
-struct TtyTerminal::Caps {
-  std::string Str(const char* name, const char* fallback) {
-    char* s = have_terminfo ? tigetstr(name) : nullptr;
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-    return s;
-  }
-  static std::string Param(const std::string& cap, int a, int b = 0) {
-    if (cap.empty()) return {};
-    return tiparm(cap.c_str(), a, b);
-  }
-
-  bool have_terminfo = false;
-  int colours = 8;
-  bool bce = false;
-  std::string cup, cuf, clear, sgr0, bold, setaf, setab, civis, cnorm, rmam, smam, ech;
-};
 
 std::unique_ptr<TtyTerminal> TtyTerminal::Open(int in_fd, int out_fd, std::string* error) {
   if (!isatty(in_fd) || !isatty(out_fd)) {
@@ -97,31 +100,10 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(int in_fd, int out_fd, std::strin
   return t;
 }
 
-TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), caps_(std::make_unique<Caps>()) {
-  int err = 0;
-  caps_->have_terminfo = setupterm(nullptr, out_fd, &err) == OK;
-  Caps& c = *caps_;
-  if (c.have_terminfo) {
-    int n = tigetnum("colors");
-    c.colours = n > 0 ? n : 0;
-    c.bce = tigetflag("bce") > 0;
-  }
-  c.cup = c.Str("cup", "\033[%i%p1%d;%p2%dH");
-  c.cuf = c.Str("cuf", "\033[%p1%dC");
-  c.clear = c.Str("clear", "\033[H\033[2J");
-  c.sgr0 = c.Str("sgr0", "\033[m");
-  c.bold = c.Str("bold", "\033[1m");
-  c.setaf = c.Str("setaf", "\033[3%p1%dm");
-  c.setab = c.Str("setab", "\033[4%p1%dm");
-  c.civis = c.Str("civis", "\033[?25l");
-  c.cnorm = c.Str("cnorm", "\033[?25h");
-  c.rmam = c.Str("rmam", "");
-  c.smam = c.Str("smam", "");
-  c.ech = c.bce ? c.Str("ech", "") : "";
-
+TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), writer_(CapsOf(out_fd)) {
   // Signals may end the program before Restore runs: keep what puts the
   // terminal back ready for them.
-  std::string restore = c.sgr0 + c.cnorm + c.smam;
+  const std::string restore = writer_.Restore();
   g_restore_len = restore.size() < sizeof g_restore ? restore.size() : 0;
   std::memcpy(g_restore, restore.data(), g_restore_len);
   g_in_fd = in_fd;
@@ -151,7 +133,7 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   raw.c_cc[VTIME] = 0;
   tcsetattr(in_fd, TCSAFLUSH, &raw);
 
-  out_ += c.rmam;  // a cell in the last column must never wrap or scroll
+  Send(writer_.Start());
   QuerySize();
 }
 
@@ -168,171 +150,44 @@ void TtyTerminal::QuerySize() {
   }
 }
 
-void TtyTerminal::Send() {
+void TtyTerminal::Send(const std::string& bytes) {
   size_t done = 0;
-  while (done < out_.size()) {
-    ssize_t w = write(out_fd_, out_.data() + done, out_.size() - done);
+  while (done < bytes.size()) {
+    ssize_t w = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
       break;  // the terminal is gone; there is nobody to show anything to
     }
     done += static_cast<size_t>(w);
   }
-  out_.clear();
-}
-
-void TtyTerminal::ShowTooSmall() {
-  const Caps& c = *caps_;
-  out_ += c.sgr0 + c.clear;
-  out_ += "This program needs a terminal of at least 80 x 25.";
-  out_ += Caps::Param(c.cup, 1, 0);
-  out_ += "This one is " + std::to_string(cols_) + " x " + std::to_string(rows_) + ": make it larger.";
-  too_small_shown_ = true;
-  was_hidden_ = true;
-  decoder_.Clear();
-  front_valid_ = false;
-  term_x_ = term_y_ = -1;
-  cur_fg_ = cur_bg_ = -1;
-  cur_bold_ = false;
-  cursor_visible_ = -1;
-}
-
-void TtyTerminal::MoveTo(int x, int y, const TextScreen& screen) {
-  if (term_x_ == x && term_y_ == y) return;
-  const Caps& c = *caps_;
-  std::string best = Caps::Param(c.cup, y - 1, x - 1);
-  if (term_y_ == y && term_x_ > 0 && x > term_x_) {
-    std::string right = Caps::Param(c.cuf, x - term_x_);
-    if (!right.empty() && right.size() < best.size()) best = right;
-    // Writing the unchanged cells again is often shorter than a move.
-    if (x - term_x_ <= 8) {
-      std::string again;
-      bool ok = true;
-      for (int cx = term_x_; cx < x && ok; ++cx) {
-        const Cell& cell = screen.At(cx, y);
-        int fg = cell.attr & 0x0F;
-        int bg = (cell.attr >> 4) & 7;
-        ok = bg == cur_bg_ && (IsBlank(cell.ch) || fg == cur_fg_);
-        AppendUtf8(Cp437Glyph(cell.ch), again);
-      }
-      if (ok && again.size() < best.size()) best = again;
-    }
-  } else if (x == 1 && term_y_ > 0 && (y == term_y_ || y == term_y_ + 1)) {
-    best = y == term_y_ ? "\r" : "\r\n";
-  }
-  out_ += best;
-  term_x_ = x;
-  term_y_ = y;
-}
-
-void TtyTerminal::SetColours(uint8_t attr, bool blank) {
-  const Caps& c = *caps_;
-  if (c.colours < 8) return;
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 7;
-  if (c.colours < 16) {
-    bool bright = (fg & 8) != 0;
-    if (!blank && cur_bold_ && !bright) {
-      out_ += c.sgr0;
-      cur_bold_ = false;
-      cur_fg_ = cur_bg_ = -1;
-    }
-    if (!blank && bright && !cur_bold_) {
-      out_ += c.bold;
-      cur_bold_ = true;
-    }
-  }
-  if (!blank && cur_fg_ != fg) {
-    int ansi = kAnsiOfDos[fg & 7] + (c.colours >= 16 && (fg & 8) ? 8 : 0);
-    out_ += Caps::Param(c.setaf, ansi);
-    cur_fg_ = fg;
-  }
-  if (cur_bg_ != bg) {
-    out_ += Caps::Param(c.setab, kAnsiOfDos[bg]);
-    cur_bg_ = bg;
-  }
 }
 
 void TtyTerminal::Present(const TextScreen& screen) {
   if (!active_) return;
-  const Caps& c = *caps_;
   if (g_resized) {
     g_resized = 0;
     QuerySize();
-    front_valid_ = false;
+    writer_.Invalidate();
     too_small_shown_ = false;  // the notice tells the new size, or goes
   }
   if (cols_ < TextScreen::kCols || rows_ < TextScreen::kRows) {
     if (!too_small_shown_) {
-      ShowTooSmall();
-      Send();
+      Send(writer_.TooSmall(cols_, rows_));
+      too_small_shown_ = true;
+      was_hidden_ = true;
+      decoder_.Clear();
     }
     return;
   }
-  if (!front_valid_) {
-    // Back from the notice: what was typed while it showed is dropped.
-    if (was_hidden_) {
-      tcflush(in_fd_, TCIFLUSH);
-      decoder_.Clear();
-      was_hidden_ = false;
-    }
-    out_ += c.sgr0 + c.clear;
-    term_x_ = term_y_ = 1;
-    cur_fg_ = cur_bg_ = -1;
-    cur_bold_ = false;
+  // Back from the notice: what was typed while it showed is dropped.
+  if (was_hidden_) {
+    tcflush(in_fd_, TCIFLUSH);
+    decoder_.Clear();
+    was_hidden_ = false;
   }
-
-  for (int y = 1; y <= TextScreen::kRows; ++y) {
-    for (int x = 1; x <= TextScreen::kCols; ++x) {
-      const Cell& cell = screen.At(x, y);
-      if (front_valid_ && LookSame(front_[y - 1][x - 1], cell)) continue;
-      bool blank = IsBlank(cell.ch);
-      // A long run of blanks of one background, up to its last changed
-      // cell (unchanged blanks inside it may be erased again): one erase.
-      if (blank && !c.ech.empty()) {
-        int run = 0;
-        int reach = 0;
-        while (x + run <= TextScreen::kCols) {
-          const Cell& r = screen.At(x + run, y);
-          if (!IsBlank(r.ch) || (r.attr & 0x70) != (cell.attr & 0x70)) break;
-          bool unchanged = front_valid_ && LookSame(front_[y - 1][x + run - 1], r);
-          ++run;
-          if (!unchanged) reach = run;
-        }
-        run = reach;
-        if (run >= 8) {
-          MoveTo(x, y, screen);
-          SetColours(cell.attr, true);
-          out_ += Caps::Param(c.ech, run);
-          for (int i = 0; i < run; ++i) front_[y - 1][x + i - 1] = screen.At(x + i, y);
-          x += run - 1;
-          continue;
-        }
-      }
-      MoveTo(x, y, screen);
-      SetColours(cell.attr, blank);
-      AppendUtf8(Cp437Glyph(cell.ch), out_);
-      front_[y - 1][x - 1] = cell;
-      // After the last column the terminal's cursor position is its own.
-      term_x_ = x < TextScreen::kCols ? x + 1 : -1;
-    }
-  }
-  front_valid_ = true;
-  last_x_ = screen.x();
-  last_y_ = screen.y();
-
-  int visible = screen.cursor_visible() ? 1 : 0;
-  if (visible) MoveTo(screen.x(), screen.y(), screen);
-  if (visible != cursor_visible_) {
-    out_ += visible ? c.cnorm : c.civis;
-    cursor_visible_ = visible;
-  }
-  Send();
+  Send(writer_.Update(screen));
 }
 
-// While the "too small" notice hides the screen, nothing typed reaches the
-// program: the keys are read and dropped, and the wait goes on until a
-// resize (after which the program shows its screen again) or Ctrl-C.
 int TtyTerminal::ReadKey(int timeout_ms) {
   const int64_t deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : -1;
   for (;;) {
@@ -391,14 +246,7 @@ bool TtyTerminal::TakeBreak() {
 void TtyTerminal::Restore() {
   if (!active_) return;
   active_ = false;
-  const Caps& c = *caps_;
-  if (!too_small_shown_ && front_valid_) {
-    // Leave the cursor where the program left it, so that what follows
-    // (the shell's prompt, a runtime error line) comes right there.
-    out_ += Caps::Param(c.cup, last_y_ - 1, last_x_ - 1);
-  }
-  out_ += c.sgr0 + c.cnorm + c.smam;
-  Send();
+  Send(writer_.Restore());
   tcsetattr(in_fd_, TCSAFLUSH, &g_saved);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);

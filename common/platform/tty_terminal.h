@@ -1,5 +1,5 @@
-// The real terminal: the text screen mirrored through terminfo (sending
-// only the cells that changed), keys decoded into DOS key bytes, Ctrl-C as
+// The real terminal: the text screen mirrored through terminfo (what to
+// send is the ScreenWriter's), keys decoded into DOS key bytes, Ctrl-C as
 // Ctrl-Break, and the terminal's modes given back on every way out.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/key_decoder.h"
+#include "platform/screen_writer.h"
 #include "platform/terminal.h"
 
 namespace platform {
@@ -32,17 +33,13 @@ class TtyTerminal final : public Terminal {
 
  private:
   TtyTerminal(int in_fd, int out_fd);
-  struct Caps;
 
   void QuerySize();
-  void ShowTooSmall();
-  void MoveTo(int x, int y, const TextScreen& screen);
-  void SetColours(uint8_t attr, bool blank);
-  void Send();
+  void Send(const std::string& bytes);
 
   int in_fd_;
   int out_fd_;
-  std::unique_ptr<Caps> caps_;
+  ScreenWriter writer_;
   KeyDecoder decoder_;
   int64_t last_byte_ms_ = 0;
 
@@ -50,17 +47,6 @@ class TtyTerminal final : public Terminal {
   int rows_ = 0;
   bool too_small_shown_ = false;
   bool was_hidden_ = false;  // the notice was shown since the screen last was
-  bool front_valid_ = false;  // front_ holds what the terminal shows
-  std::array<std::array<Cell, TextScreen::kCols>, TextScreen::kRows> front_{};
-  int term_x_ = -1;  // where the terminal's cursor stands; -1 unknown
-  int term_y_ = -1;
-  int cur_fg_ = -1;  // the colours the terminal writes with; -1 unknown
-  int cur_bg_ = -1;
-  bool cur_bold_ = false;
-  int cursor_visible_ = -1;
-  int last_x_ = 1;  // the program's cursor at the last Present
-  int last_y_ = 1;
-  std::string out_;
   bool active_ = true;
 };
 
