@@ -11,23 +11,23 @@ constexpr uint64_t kStaleLockTicks = 55;
 constexpr int kLockPollMs = 50;
 }  // namespace
 
-bool FileExists(Dos& dos, std::string_view name) {
+bool FileExists(Dos& dos, const DosName& name) {
   platform::DosFileInfo info;
   return dos.files().GetAttributes(name, &info) == DosError::kOk && !info.is_dir;
 }
 
 // "C:\LORD\" and "C:\LORD" ask about C:\LORD; "C:\" and "C:" about the
 // root of C:, and "" about the root of the current drive.
-bool DirExists(Dos& dos, std::string_view path) {
-  Text p(path);
+bool DirExists(Dos& dos, const DosName& path) {
+  Text p(path.text());
   if (!p.empty() && p.back() == '\\') p.pop_back();
-  if (p.size() > platform::kDosNameMax) return false;
+  if (!DosName(p).fits()) return false;
   if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
   return dos.files().GetAttributes(p, &info) == DosError::kOk && info.is_dir;
 }
 
-void DeleteIfExists(Dos& dos, std::string_view name) {
+void DeleteIfExists(Dos& dos, const DosName& name) {
   if (FileExists(dos, name)) FailOnError(dos, dos.files().Delete(name));
 }
 
@@ -39,8 +39,8 @@ Text ProgramDir(const Dos& dos) {
 
 Text ProgramDirUpper(const Dos& dos) { return UpperText(ProgramDir(dos)); }
 
-Text LockName(std::string_view name) {
-  Text lock(name);
+DosName LockName(const DosName& name) {
+  Text lock(name.text());
   if (!lock.empty()) lock.back() = 'X';
   return lock;
 }
@@ -50,8 +50,8 @@ Text LockName(std::string_view name) {
 // pipe) cannot make the wait spin: every refusal goes through the same
 // pause. The wait is counted from its own start on a clock that never
 // wraps, so it ends after 55 ticks even across midnight.
-void AcquireLock(Dos& dos, std::string_view name) {
-  const Text lock = LockName(name);
+void AcquireLock(Dos& dos, const DosName& name) {
+  const DosName lock = LockName(name);
   const uint64_t start = dos.clock().Ticks();
   for (;;) {
     int handle = -1;
@@ -69,15 +69,15 @@ void AcquireLock(Dos& dos, std::string_view name) {
   }
 }
 
-void ReleaseLock(Dos& dos, std::string_view name) { DeleteIfExists(dos, LockName(name)); }
+void ReleaseLock(Dos& dos, const DosName& name) { DeleteIfExists(dos, LockName(name)); }
 
-bool RequireFile(Dos& dos, std::string_view name) {
+bool RequireFile(Dos& dos, const DosName& name) {
   if (FileExists(dos, name)) {
     AcquireLock(dos, name);
     return true;
   }
   dos.con().Write("File ");
-  dos.con().Write(name);
+  dos.con().Write(name.text());
   dos.con().WriteLn(" not found error.");
   dos.Exit(0);
 }

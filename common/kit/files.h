@@ -14,6 +14,7 @@ namespace kit {
 
 using platform::Dos;
 using platform::DosError;
+using platform::DosName;
 
 /// Ends the program with the runtime failure when `err` is not kOk, at the
 /// place of `where` (and `step` of a shared routine called there).
@@ -24,13 +25,13 @@ inline void FailOnError(Dos& dos, DosError err, const std::source_location& wher
 
 /// True when `name` (the whole text) names a file: not a directory, not a
 /// missing entry, not a bad name. Never fails.
-bool FileExists(Dos& dos, std::string_view name);
+bool FileExists(Dos& dos, const DosName& name);
 /// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike,
 /// "" the root of the current drive. Never fails.
-bool DirExists(Dos& dos, std::string_view path);
+bool DirExists(Dos& dos, const DosName& path);
 /// Deletes the file when FileExists says it is there. A failed delete (a
 /// read-only file) ends the program.
-void DeleteIfExists(Dos& dos, std::string_view name);
+void DeleteIfExists(Dos& dos, const DosName& name);
 
 /// The running program's directory with its trailing backslash, letters as
 /// reported: "C:\DOORS\KORV\".
@@ -39,18 +40,18 @@ Text ProgramDir(const Dos& dos);
 Text ProgramDirUpper(const Dos& dos);
 
 /// The lock file's name: `name` with its last character replaced by "X".
-Text LockName(std::string_view name);
+DosName LockName(const DosName& name);
 /// Creates the lock file of `name` with an exclusive create, waiting while
 /// any entry has its name; an entry still there about 55 ticks after the
 /// wait began is removed as stale, whatever it is (a link itself, never
 /// what it points to). The wait sleeps between two looks, and Ctrl-Break
 /// ends it. An entry that cannot be removed ends the program.
-void AcquireLock(Dos& dos, std::string_view name);
+void AcquireLock(Dos& dos, const DosName& name);
 /// Deletes the lock file of `name` if it is there.
-void ReleaseLock(Dos& dos, std::string_view name);
+void ReleaseLock(Dos& dos, const DosName& name);
 /// Takes the lock of an existing file and returns true; when the file is
 /// missing, says so on the screen and ends the program with exit code 0.
-bool RequireFile(Dos& dos, std::string_view name);
+bool RequireFile(Dos& dos, const DosName& name);
 
 /// `dir` and a file name joined with exactly one backslash between them.
 Text JoinPath(std::string_view dir, std::string_view name);

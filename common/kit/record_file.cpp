@@ -5,7 +5,7 @@
 
 namespace kit {
 
-RecordFile::RecordFile(Dos& dos, std::string_view name, size_t record_size)
+RecordFile::RecordFile(Dos& dos, const DosName& name, size_t record_size)
     : dos_(dos), name_(name), record_size_(record_size) {}
 
 RecordFile::~RecordFile() {

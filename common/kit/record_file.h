@@ -18,7 +18,7 @@ class RecordFile {
   using Where = std::source_location;
 
   /// Binds `name` to a file of `record_size` records.
-  RecordFile(Dos& dos, std::string_view name, size_t record_size);
+  RecordFile(Dos& dos, const DosName& name, size_t record_size);
   /// Gives the handle back.
   ~RecordFile();
   RecordFile(const RecordFile&) = delete;
@@ -42,7 +42,7 @@ class RecordFile {
   static constexpr size_t kBuffer = 64 * 1024;
 
   Dos& dos_;
-  Text name_;
+  DosName name_;
   size_t record_size_;
   int handle_ = -1;
   uint64_t size_ = 0;      // the file's size

@@ -80,7 +80,7 @@ void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&
   }
 
   if (how.release_in_order) {
-    for (const Text& lock : how.locks) ReleaseLock(dos, lock);
+    for (const DosName& lock : how.locks) ReleaseLock(dos, lock);
   } else {
     for (auto it = how.locks.rbegin(); it != how.locks.rend(); ++it) ReleaseLock(dos, *it);
   }

@@ -29,7 +29,7 @@ class NewFile {
                           const std::source_location&);
   static constexpr size_t kBlock = 64 * 1024;
 
-  NewFile(Dos& dos, std::string_view target, const std::source_location& where)
+  NewFile(Dos& dos, const DosName& target, const std::source_location& where)
       : dos_(dos), target_(target), where_(where) {}
   /// A run that ends in the middle gives the handle back unwritten.
   ~NewFile();
@@ -45,7 +45,7 @@ class NewFile {
   void Discard();
 
   Dos& dos_;
-  Text target_;
+  DosName target_;
   std::source_location where_;
   platform::SiblingFile sibling_;
   std::string buf_;
@@ -54,10 +54,10 @@ class NewFile {
 /// What a rewrite works on.
 struct Rewrite {
   /// The file that receives the new content; it need not exist.
-  Text target = {};
+  DosName target = "";
   /// The guarded names whose locks are held over the whole rewrite, taken
   /// in this order before anything is read.
-  std::vector<Text> locks = {};
+  std::vector<DosName> locks = {};
   /// The locks are given back in the order they were taken; otherwise in
   /// the reverse order.
   bool release_in_order = false;

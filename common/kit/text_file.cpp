@@ -8,7 +8,7 @@ constexpr int kCtrlZ = 26;
 constexpr size_t kDosLineMax = 255;
 }  // namespace
 
-TextFile::TextFile(Dos& dos, std::string_view name, LineRule rule) : dos_(dos), name_(name), rule_(rule) {}
+TextFile::TextFile(Dos& dos, const DosName& name, LineRule rule) : dos_(dos), name_(name), rule_(rule) {}
 
 TextFile::~TextFile() {
   if (handle_ >= 0) (void)dos_.files().Close(handle_);

@@ -26,7 +26,7 @@ class TextFile {
   using Where = std::source_location;
 
   /// Binds `name` to a text file read by `rule`.
-  TextFile(Dos& dos, std::string_view name, LineRule rule = LineRule::kCutLong);
+  TextFile(Dos& dos, const DosName& name, LineRule rule = LineRule::kCutLong);
   /// Gives the handle back.
   ~TextFile();
   TextFile(const TextFile&) = delete;
@@ -47,7 +47,7 @@ class TextFile {
   int Peek(const Where& where);
 
   Dos& dos_;
-  Text name_;
+  DosName name_;
   LineRule rule_;
   int handle_ = -1;
   std::string buf_;

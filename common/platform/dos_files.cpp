@@ -58,9 +58,9 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 // program gave it, so a new file gets the case the program chose. The last
 // component is seen as the entry itself: a link there is found even when
 // it leads nowhere.
-DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
-  if (name.size() > kDosNameMax) return DosError::kPathNotFound;
-  auto path = ParseDosPath(name, cwd_);
+DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
+  if (!name.fits()) return DosError::kPathNotFound;
+  auto path = ParseDosPath(name.text(), cwd_);
   if (!path) return DosError::kPathNotFound;
   const std::string& root = drives_.Root(path->drive);
   if (root.empty()) return DosError::kPathNotFound;
@@ -133,7 +133,7 @@ DosError DosFiles::Resolve(std::string_view name, Resolved* out) {
   return DosError::kOk;
 }
 
-DosError DosFiles::GetAttributes(std::string_view name, DosFileInfo* info) {
+DosError DosFiles::GetAttributes(const DosName& name, DosFileInfo* info) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.exists) return DosError::kFileNotFound;
@@ -145,7 +145,7 @@ DosError DosFiles::GetAttributes(std::string_view name, DosFileInfo* info) {
 
 // The read-only rule is checked here, not left to the host: a program run
 // by root may write any file, but DOS refuses to write a read-only one.
-DosError DosFiles::Open(std::string_view name, DosOpen mode, int* handle) {
+DosError DosFiles::Open(const DosName& name, DosOpen mode, int* handle) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   HostOpen how = HostOpen::kRead;
@@ -197,7 +197,7 @@ DosError DosFiles::Close(int handle) {
   return DosErrorFromErrno(fs_.Close(handle), IoKind::kWrite);
 }
 
-DosError DosFiles::Delete(std::string_view name) {
+DosError DosFiles::Delete(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
@@ -208,7 +208,7 @@ DosError DosFiles::Delete(std::string_view name) {
 
 // The new directory's entry is pushed to the disk at once: files written
 // into it later must not be lost with it at a power failure.
-DosError DosFiles::MakeDir(std::string_view name) {
+DosError DosFiles::MakeDir(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (r.entry) return DosError::kAccessDenied;
@@ -216,7 +216,7 @@ DosError DosFiles::MakeDir(std::string_view name) {
   return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
 }
 
-DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
+DosError DosFiles::CreateSibling(const DosName& target, SiblingFile* out) {
   Resolved r;
   if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
@@ -248,7 +248,7 @@ DosError DosFiles::CreateSibling(std::string_view target, SiblingFile* out) {
 // rename(2) over the old file: there is no moment at which the name holds
 // nothing, unlike a delete followed by a rename. A link at the target's
 // name is replaced itself; what it pointed to is left alone.
-DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, std::string_view target) {
+DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName& target) {
   Resolved dst;
   if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
   if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
@@ -261,7 +261,7 @@ DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {
   return DosErrorFromErrno(fs_.Unlink(sibling.host), IoKind::kOther);
 }
 
-DosError DosFiles::HostPath(std::string_view name, std::string* host) {
+DosError DosFiles::HostPath(const DosName& name, std::string* host) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   *host = r.host;

@@ -37,20 +37,20 @@ class DosFiles {
   DosFiles(HostFs& fs, DriveMap drives, DosPath cwd);
 
 
-  /// Every call that takes a name refuses one longer than kDosNameMax
-  /// with kPathNotFound, as DOS does: a name is never cut into another.
+  /// Every call that takes a name refuses one that does not fit
+  /// (DosName::fits) with kPathNotFound, as DOS does.
 
   /// The attributes of what `name` names (through a link).
   /// kFileNotFound when it is not there (a dangling link among them),
   /// kPathNotFound when a directory of the path is missing or the name is
   /// not a DOS name.
-  [[nodiscard]] DosError GetAttributes(std::string_view name, DosFileInfo* info);
+  [[nodiscard]] DosError GetAttributes(const DosName& name, DosFileInfo* info);
 
   /// Opens `name` as the mode says; `*handle` serves the calls below. The
   /// open never waits. kFileNotFound/kPathNotFound for a missing file or
   /// directory; kAccessDenied for a directory, anything else that is not a
   /// regular file, or, unless only read, a read-only file.
-  [[nodiscard]] DosError Open(std::string_view name, DosOpen mode, int* handle);
+  [[nodiscard]] DosError Open(const DosName& name, DosOpen mode, int* handle);
   /// Reads up to `n` bytes; `*got` falls short of `n` only at the end.
   [[nodiscard]] DosError Read(int handle, void* buf, size_t n, size_t* got);
   /// Writes all `n` bytes; kDiskWriteError when the disk takes fewer.
@@ -66,28 +66,28 @@ class DosFiles {
   /// Deletes the entry that `name` names, a link itself and never what it
   /// points to: kFileNotFound when nothing has the name, kAccessDenied for
   /// a read-only file or a directory.
-  [[nodiscard]] DosError Delete(std::string_view name);
+  [[nodiscard]] DosError Delete(const DosName& name);
   /// Creates one directory level and pushes its parent's entries to the
   /// disk: kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
-  [[nodiscard]] DosError MakeDir(std::string_view name);
+  [[nodiscard]] DosError MakeDir(const DosName& name);
 
   /// Creates a new, empty regular file in the directory of `target`, for
   /// the new content of `target`. Its name belongs to this process alone;
   /// it is made with an exclusive create and never through an entry that
   /// is already there. Files that runs no longer running left at such names
   /// for the same target are removed first, so killed runs pile nothing up.
-  [[nodiscard]] DosError CreateSibling(std::string_view target, SiblingFile* out);
+  [[nodiscard]] DosError CreateSibling(const DosName& target, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content, and pushes the directory to the disk.
   /// kAccessDenied when `target` is read-only or a directory.
-  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, std::string_view target);
+  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target);
   /// Removes a sibling that will not take the target's place.
   [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
 
   /// The host path that `name` stands for, whether or not it exists.
-  [[nodiscard]] DosError HostPath(std::string_view name, std::string* host);
+  [[nodiscard]] DosError HostPath(const DosName& name, std::string* host);
 
  private:
   struct Resolved {
@@ -98,7 +98,7 @@ class DosFiles {
     bool exists = false;     // the name leads to a file or directory
     HostStat st;             // what it leads to
   };
-  [[nodiscard]] DosError Resolve(std::string_view name, Resolved* out);
+  [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
 

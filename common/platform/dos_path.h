@@ -17,6 +17,24 @@ namespace platform {
 /// file or directory; a longer one fails with "path not found".
 inline constexpr size_t kDosNameMax = 79;
 
+/// The name of a file or directory as a program gives it to DOS: drive,
+/// directories and name, in code page 437. Any text makes a name; one that
+/// is longer than DOS takes does not fit, and every file operation refuses
+/// it (kPathNotFound) rather than cut it into another name.
+class DosName {
+ public:
+  DosName(std::string_view text) : text_(text) {}  // NOLINT: every text is a name
+  DosName(const std::string& text) : text_(text) {}  // NOLINT
+  DosName(const char* text) : text_(text) {}  // NOLINT
+
+  const std::string& text() const { return text_; }
+  /// True when DOS takes the name: at most kDosNameMax characters.
+  bool fits() const { return text_.size() <= kDosNameMax; }
+
+ private:
+  std::string text_;
+};
+
 /// Which host directory stands for each drive letter.
 class DriveMap {
  public:

@@ -45,7 +45,7 @@ class TextScreen {
   bool cursor_visible() const { return (cursor_start_ & 0x20) == 0; }
   uint8_t cursor_start() const { return cursor_start_; }
   uint8_t cursor_end() const { return cursor_end_; }
-  /// The cell at column x, row y (1-based).
+  /// The cell at column x, row y: 1 to 80 and 1 to 25, nothing else.
   const Cell& At(int x, int y) const { return cells_[y - 1][x - 1]; }
   /// The characters of row y (1-based) as 80 bytes.
   std::string RowText(int y) const;

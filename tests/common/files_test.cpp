@@ -93,7 +93,7 @@ TEST(LockNameTest, LastCharacterBecomesX) {
   } cases[] = {{"3rdparty.dat", "3rdparty.daX"}, {"Korvane.Cfg", "Korvane.CfX"}, {"Lognow.txt", "Lognow.txX"},
                {"Temp.WWW", "Temp.WWX"},         {"Temp.www", "Temp.wwX"},       {"A", "X"},
                {"C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.daX"}};
-  for (const auto& c : cases) EXPECT_EQ(LockName(c.name), c.lock);
+  for (const auto& c : cases) EXPECT_EQ(LockName(c.name).text(), c.lock);
 }
 
 TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
@@ -105,8 +105,8 @@ TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
   ReleaseLock(dos(), "C:\\LORD\\3rdparty.dat");  // not there: nothing happens
 }
 
-// The fake clock starts just before the BIOS count's midnight; the wait
-// ends 55 ticks after it began all the same, sleeping between its looks.
+// The wait is counted from its own start, on a clock that never wraps: it
+// ends 55 ticks (about 3 s) after it began, sleeping between its looks.
 TEST_F(FilesTest, AStaleLockIsBrokenAfter55Ticks) {
   m.tree.Put("LORD/3RDPARTY.DAX", "");
   AcquireLock(dos(), "C:\\LORD\\3rdparty.dat");

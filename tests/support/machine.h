@@ -95,7 +95,7 @@ class FakeClock final : public platform::Clock {
   std::function<void()> on_sleep;
 
  private:
-  uint64_t start_ = 0x1800B0 - 20;  // a little before midnight of the BIOS count
+  uint64_t start_ = 0x1800B0 - 20;  // any moment: waits count from their own start
   uint64_t slept_ms_ = 0;
   int sleeps_ = 0;
 };
