@@ -54,11 +54,18 @@ struct Series {
   double Min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
   double Max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
   double Avg() const { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
+  double Median() const {
+    if (v.empty()) return 0;
+    std::vector<double> s = v;
+    std::sort(s.begin(), s.end());
+    return s.size() % 2 ? s[s.size() / 2] : (s[s.size() / 2 - 1] + s[s.size() / 2]) / 2;
+  }
 };
 
-/// The header of the result table that every benchmark prints rows of.
+/// The header of the result table that every benchmark prints rows of:
+/// each measure's fastest, middle and slowest run.
 inline void PrintHeader() {
-  std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4s | %-16s |\n", "measure", "program", "min", "avg",
+  std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4s | %-16s |\n", "measure", "program", "min", "median",
               "max", "unit", "n", "goal");
   std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(11, '-').c_str(),
               std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
@@ -73,7 +80,7 @@ inline void PrintRow(const std::string& measure, const std::string& program, con
     return;
   }
   std::printf("| %-34s | %-9s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(),
-              program.c_str(), decimals, s.Min(), decimals, s.Avg(), decimals, s.Max(), unit, s.v.size(),
+              program.c_str(), decimals, s.Min(), decimals, s.Median(), decimals, s.Max(), unit, s.v.size(),
               goal.c_str());
   std::fflush(stdout);
 }

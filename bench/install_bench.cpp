@@ -16,6 +16,7 @@
 // inside the syncs is reported on its own.
 //
 // Usage: install_bench [--scratch DIR] [--reps N] [--lines N] [--no-header]
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,8 +154,23 @@ double TimeCp(const fs::path& from, const fs::path& to) {
   return ms;
 }
 
+// cp of the list, then the copy pushed to the disk as `sync FILE` does it
+// (fsync of the file): the least that puts the same bytes durably beside
+// the list.
+double TimeCpSync(const fs::path& from, const fs::path& to) {
+  double t = NowMs();
+  TimeCp(from, to);
+  int fd = open(to.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) {
+    std::fprintf(stderr, "fsync of the copy failed\n");
+    std::exit(1);
+  }
+  close(fd);
+  return NowMs() - t;
+}
+
 struct Results {
-  Series install, uninstall, cp;
+  Series install, uninstall, cp, cp_sync;
   double sync_ms = 0;
   double dir_sync_ms = 0;
   int syncs = 0;
@@ -178,6 +194,7 @@ void Run(setup::State& s, SyncTimingFs& host, const fs::path& lord, int reps, bo
     }
     (install ? r.install : r.uninstall).Add(ms);
     r.cp.Add(TimeCp(lord / "3rdparty.dat", lord / "3rdparty.cpy"));
+    if (install) r.cp_sync.Add(TimeCpSync(lord / "3rdparty.dat", lord / "3rdparty.cpy"));
   }
   r.sync_ms = host.sync_ms;
   r.dir_sync_ms = host.dir_sync_ms;
@@ -299,11 +316,15 @@ int main(int argc, char** argv) {
 
   if (header) bench::PrintHeader();
   const std::string size = std::to_string(original.size() / 1024) + " KiB, " + std::to_string(lines) + " lines";
-  bench::PrintRow("install, as the program does it", "setup", synced.install, "ms", "< 3 x cp");
+  Series ratio_sync;
+  if (!synced.cp_sync.empty()) ratio_sync.Add(synced.install.Median() / synced.cp_sync.Median());
+  bench::PrintRow("install, as the program does it", "setup", synced.install, "ms", "<= 1.2 x cp+sync");
+  bench::PrintRow("cp of the list, then fsync of it", "cp", synced.cp_sync, "ms", size);
+  bench::PrintRow("install / (cp + fsync) (medians)", "setup", ratio_sync, "x", "<= 1.2");
   bench::PrintRow("uninstall, as the program does it", "setup", synced.uninstall, "ms", "");
   bench::PrintRow("cp of the list (fork/exec)", "cp", synced.cp, "ms", size);
-  bench::PrintRow("install / cp (means)", "setup", ratio, "x", "< 3");
-  bench::PrintRow("install / cp (minimums)", "setup", ratio_min, "x", "< 3");
+  bench::PrintRow("install / cp (means)", "setup", ratio, "x", "");
+  bench::PrintRow("install / cp (minimums)", "setup", ratio_min, "x", "");
   bench::PrintRow("fsync share of install+uninstall", "setup", sync_share, "%", "");
   bench::PrintRow("fsync time per rewrite (file+dir)", "setup", sync_per, "ms", "");
   bench::PrintRow("  of which the directory fsync", "setup", dir_sync_per, "ms", "");

@@ -261,7 +261,7 @@ struct Program {
   std::string end_text;  // what its closing screen shows
 
   // Results
-  Series start_ms, down_bytes, later_bytes, key_last_ms, key_spread_ms, esc_ms, run_cpu_ms;
+  Series start_ms, down_bytes, later_bytes, key_last_ms, key_spread_ms, esc_ms, run_cpu_ms, peak_kib;
   std::string start_dump, down_dump;
 };
 
@@ -305,6 +305,17 @@ fs::path MakeSetupTree(const fs::path& scratch, const std::string& setup_exe) {
   return root;
 }
 
+// The peak resident memory of a running process since its exec, in KiB
+// (VmHWM); -1 when it cannot be read.
+double PeakKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
+  }
+  return -1;
+}
+
 // One run of a menu program: start, arrows, lone Esc, quit. False when the
 // program did not behave as expected (the run is then not counted).
 bool MenuRun(Program& p, int arrows, bool count, bool dump) {
@@ -341,6 +352,7 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
     return false;
   }
   s.WaitQuiet(from, kKeyQuietMs);
+  const double peak_kib = PeakKib(s.pid());
   s.Send("y");
   int status = 0;
   double cpu = s.Finish(5000, &status);
@@ -358,6 +370,7 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   }
   p.esc_ms.Add(shown - sent);
   p.run_cpu_ms.Add(cpu);
+  if (peak_kib > 0) p.peak_kib.Add(peak_kib);
   return true;
 }
 
@@ -473,6 +486,16 @@ int main(int argc, char** argv) {
   bench::PrintRow("e. stale lock: CPU of whole run", "setup", lock.total_cpu_ms, "ms", "");
   for (Program* p : {&setup, &yard}) {
     bench::PrintRow("   CPU of a whole menu run", p->name, p->run_cpu_ms, "ms", "");
+  }
+  for (Program* p : {&setup, &yard}) {
+    bench::PrintRow("f. peak memory (VmHWM), at Quit?", p->name, p->peak_kib, "KiB", p == &setup ? "<= 0.5 x yardstick" : "", 0);
+  }
+  if (!setup.start_ms.empty() && !yard.start_ms.empty()) {
+    Series start_ratio, peak_ratio;
+    start_ratio.Add(setup.start_ms.Median() / yard.start_ms.Median());
+    if (!setup.peak_kib.empty() && !yard.peak_kib.empty()) peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
+    bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "<= 0.5");
+    bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }
   if (dump) {
     for (Program* p : {&setup, &yard}) {

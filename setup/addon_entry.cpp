@@ -42,7 +42,7 @@ bool RewriteList(State& s, bool with_entry) {
     const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
     while (!in.Eof()) {
-      std::string line = in.ReadLn();
+      const std::string_view line = in.ReadLnView();
       if (IsOwnLaunchLine(key, line)) {
         found = true;
         after_launch = true;

@@ -43,7 +43,7 @@ void PostNews(State& s) {
     // A line the file does not have reads as an empty line.
     for (int i = 0; i < 4; ++i) out.WriteLn(in.ReadLn());
     for (std::string_view line : kNewsBlock) out.WriteLn(line);
-    while (!in.Eof()) out.WriteLn(in.ReadLn());
+    while (!in.Eof()) out.WriteLn(in.ReadLnView());
     in.Close();
     return true;
   });

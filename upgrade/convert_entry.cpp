@@ -39,7 +39,7 @@ bool ConvertEntry(Dos& dos, uint8_t n) {
     kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
     while (!in.Eof()) {
-      std::string line = in.ReadLn();
+      const std::string_view line = in.ReadLnView();
       const bool old = line == old_line;
       replaced |= old;
       out.WriteLn(old ? new_line : line);

@@ -71,6 +71,33 @@ std::string TextFile::ReadLn(const Where& where) {
   }
 }
 
+std::string_view TextFile::ReadLnView(const Where& where) {
+  const int first = Peek(where);
+  if (first < 0 || first == kCtrlZ) return {};
+  const bool whole = rule_ == LineRule::kKeepWhole;
+  const char* data = buf_.data();
+  size_t end = buf_pos_;
+  while (end < buf_.size()) {
+    const char ch = data[end];
+    if (ch == '\r' || ch == kCtrlZ || (ch == '\n' && whole)) break;
+    ++end;
+  }
+  // A line whose end is not in the buffer, or a CR whose LF may be in the
+  // next chunk: the buffer is refilled on the way, so the line is copied.
+  if (end >= buf_.size() || (data[end] == '\r' && end + 1 >= buf_.size())) {
+    line_ = ReadLn(where);
+    return line_;
+  }
+  std::string_view line(data + buf_pos_, end - buf_pos_);
+  if (!whole && line.size() > kDosLineMax) line = line.substr(0, kDosLineMax);
+  buf_pos_ = end;
+  if (data[end] == '\r' || data[end] == '\n') {
+    ++buf_pos_;
+    if (data[end] == '\r' && data[buf_pos_] == '\n') ++buf_pos_;
+  }
+  return line;
+}
+
 void TextFile::Close(const Where& where) {
   if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where);
   int handle = handle_;

@@ -38,6 +38,9 @@ class TextFile {
   bool Eof(const Where& where = Where::current());
   /// The next line, without its line end.
   std::string ReadLn(const Where& where = Where::current());
+  /// The same line as ReadLn gives, seen where it lies in the file's buffer
+  /// when it can be (no copy): valid until the next call on the file.
+  std::string_view ReadLnView(const Where& where = Where::current());
   void Close(const Where& where = Where::current());
 
  private:
@@ -52,6 +55,7 @@ class TextFile {
   int handle_ = -1;
   std::string buf_;
   size_t buf_pos_ = 0;
+  std::string line_;  // a line ReadLnView had to copy
   bool at_end_ = false;
 };
 

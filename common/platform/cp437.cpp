@@ -1,97 +1,108 @@
 #include "platform/cp437.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cerrno>
-#include <unordered_map>
 
 namespace platform {
 namespace {
 
-// The screen glyphs of the control codes; iconv maps these bytes to the
-// control characters themselves, which a terminal cannot show.
-constexpr char32_t kControlGlyphs[32] = {
+// The upper half of code page 437, 0x80 to 0xFF, as Unicode: the IBM PC's
+// fixed character set (accented letters, box drawing, Greek, mathematics).
+// Kept here rather than asked of a converter module, which would have to be
+// found and loaded at every start.
+constexpr char16_t kUpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The screen glyphs of the control codes, which a terminal cannot show as
+// the characters they are.
+constexpr char16_t kControlGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
-// One iconv conversion of a whole string; nullopt on any unconvertible input.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(in.size() * 4 + 4, '\0');
-  char* src = const_cast<char*>(in.data());
-  size_t src_left = in.size();
-  char* dst = out.data();
-  size_t dst_left = out.size();
-  size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
-  iconv_close(cd);
-  if (rc == static_cast<size_t>(-1) || src_left != 0) return std::nullopt;
-  out.resize(out.size() - dst_left);
-  return out;
+// The character of a byte in text (names, files): 127 is DEL itself.
+char32_t TextChar(uint8_t b) { return b < 0x80 ? b : kUpperHalf[b - 0x80]; }
+
+// The byte of a character in text, or -1.
+int TextByte(char32_t ch) {
+  if (ch < 0x80) return static_cast<int>(ch);
+  for (int i = 0; i < 128; ++i) {
+    if (kUpperHalf[i] == ch) return 0x80 + i;
+  }
+  return -1;
 }
 
-struct Tables {
-  std::array<char32_t, 256> glyph{};
-  std::unordered_map<char32_t, uint8_t> byte_of;
-
-  Tables() {
-    for (int b = 0; b < 256; ++b) {
-      char32_t ch;
-      if (b < 32) {
-        ch = kControlGlyphs[b];
-      } else if (b < 127) {
-        ch = static_cast<char32_t>(b);
-      } else if (b == 127) {
-        ch = 0x2302;  // house
-      } else {
-        char in = static_cast<char>(b);
-        auto utf32 = Convert("UTF-32LE", "IBM437", std::string_view(&in, 1));
-        ch = utf32 && utf32->size() == 4
-                 ? static_cast<char32_t>(static_cast<uint8_t>((*utf32)[0]) |
-                                         static_cast<uint8_t>((*utf32)[1]) << 8 |
-                                         static_cast<uint8_t>((*utf32)[2]) << 16 |
-                                         static_cast<uint8_t>((*utf32)[3]) << 24)
-                 : U'?';
-      }
-      glyph[b] = ch;
-      if (b != 0 && b != 255) byte_of.emplace(ch, static_cast<uint8_t>(b));
-    }
-    glyph[255] = U' ';  // the non-breaking space shows as a blank
-    byte_of[0x00A0] = 255;
+// The next character of UTF-8 text at `pos`, which moves past it; -1 for
+// bytes that are no well-formed UTF-8.
+int32_t NextUtf8(std::string_view s, size_t& pos) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  const uint8_t lead = byte(pos);
+  int len = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                            : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (len == 0 || pos + len > s.size()) return -1;
+  int32_t ch = len == 1 ? lead : lead & (0x7F >> len);
+  for (int i = 1; i < len; ++i) {
+    if ((byte(pos + i) & 0xC0) != 0x80) return -1;
+    ch = ch << 6 | (byte(pos + i) & 0x3F);
   }
-};
-
-const Tables& GetTables() {
-  static const Tables tables;
-  return tables;
+  static constexpr int32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ch < kLeast[len] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -1;
+  pos += len;
+  return ch;
 }
 
 }  // namespace
 
-char32_t Cp437Glyph(uint8_t byte) { return GetTables().glyph[byte]; }
+char32_t Cp437Glyph(uint8_t byte) {
+  if (byte < 32) return kControlGlyphs[byte];
+  if (byte == 127) return 0x2302;  // house
+  if (byte == 255) return U' ';    // the non-breaking space shows as a blank
+  return TextChar(byte);
+}
 
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch) {
-  const auto& map = GetTables().byte_of;
-  auto it = map.find(ch);
-  if (it == map.end()) return std::nullopt;
-  return it->second;
+  if (ch == 0x00A0) return 255;
+  for (int b = 1; b < 255; ++b) {
+    if (Cp437Glyph(static_cast<uint8_t>(b)) == ch) return static_cast<uint8_t>(b);
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
   for (char c : cp437) {
-    if (static_cast<uint8_t>(c) < 32) return std::nullopt;
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (b < 32) return std::nullopt;
+    AppendUtf8(TextChar(b), out);
   }
-  return Convert("UTF-8", "IBM437", cp437);
+  return out;
 }
 
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
-  auto out = Convert("IBM437", "UTF-8", utf8);
-  if (!out) return std::nullopt;
-  for (char c : *out) {
-    if (static_cast<uint8_t>(c) < 32) return std::nullopt;
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) {
+    const int32_t ch = NextUtf8(utf8, pos);
+    const int b = ch < 0 ? -1 : TextByte(static_cast<char32_t>(ch));
+    if (b < 32) return std::nullopt;
+    out += static_cast<char>(b);
   }
   return out;
 }

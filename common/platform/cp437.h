@@ -18,7 +18,7 @@ char32_t Cp437Glyph(uint8_t byte);
 /// has none. Control glyphs map back to their bytes; plain ASCII maps to itself.
 std::optional<uint8_t> Cp437FromUnicode(char32_t ch);
 
-/// A DOS name in code page 437 as the host's UTF-8 name (iconv).
+/// A DOS name in code page 437 as the host's UTF-8 name.
 /// nullopt when the text holds a byte that has no meaning in a name.
 std::optional<std::string> Cp437ToUtf8(std::string_view cp437);
 

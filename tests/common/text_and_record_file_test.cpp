@@ -50,6 +50,40 @@ TEST(TextFileTest, ReadingLines) {
   }
 }
 
+// ReadLnView gives the lines ReadLn gives, also where a line or its CR LF
+// lies across the edge of the file's 64 KiB read chunks.
+TEST(TextFileTest, LinesSeenInPlaceAreTheLinesRead) {
+  std::string bytes;
+  uint32_t seed = 7;
+  const char* ends[] = {"\r\n", "\r", "\n", "\n\r"};
+  while (bytes.size() < 300000) {
+    seed = seed * 1103515245 + 12345;
+    const size_t len = (seed >> 8) % 400;
+    bytes += std::string(len, static_cast<char>('a' + (seed >> 20) % 26));
+    bytes += ends[(seed >> 16) % 4];
+  }
+  // CR LF split over the first chunk edge, a long line over the second.
+  bytes.replace(65535, 2, "\r\n");
+  bytes.replace(131000, 1100, std::string(1100, 'L'));
+  bytes += "last\x1a" "after";
+  for (LineRule rule : {LineRule::kCutLong, LineRule::kKeepWhole}) {
+    Machine m;
+    m.tree.Put("f.txt", bytes);
+    kit::TextFile a(*m.dos, "C:\\f.txt", rule), b(*m.dos, "C:\\f.txt", rule);
+    a.Reset();
+    b.Reset();
+    size_t lines = 0;
+    while (!a.Eof()) {
+      ASSERT_FALSE(b.Eof());
+      const std::string want = a.ReadLn();
+      ASSERT_EQ(b.ReadLnView(), want) << "line " << lines;
+      ++lines;
+    }
+    EXPECT_TRUE(b.Eof());
+    EXPECT_GT(lines, 1000u);
+  }
+}
+
 TEST(TextFileTest, AMissingFileOrOneThatIsNoFileIsARuntimeError) {
   Machine m;
   m.tree.MakeDir("dir.txt");

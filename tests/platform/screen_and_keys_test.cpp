@@ -1,4 +1,8 @@
 // The text screen model, code page 437 and the decoding of terminal keys.
+#include <iconv.h>
+
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
@@ -70,6 +74,34 @@ TEST(Cp437Test, KnownPoints) {
   EXPECT_EQ(Utf8ToCp437("K\xC3\xB6rv"), "K\x94rv");
   EXPECT_EQ(Cp437ToUtf8("K\x94rv"), "K\xC3\xB6rv");
   EXPECT_EQ(Utf8ToCp437("\xE2\x82\xAC"), std::nullopt);
+}
+
+// The code page is the kit's own table; the host's converter is the
+// reference for every byte, both ways, and for text it refuses.
+TEST(Cp437Test, AgreesWithTheHostsConverterOnEveryByte) {
+  auto host = [](const char* to, const char* from, const std::string& in) -> std::optional<std::string> {
+    iconv_t cd = iconv_open(to, from);
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char* dst = out.data();
+    size_t dst_left = out.size();
+    size_t rc = iconv(cd, &src, &src_left, &dst, &dst_left);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1)) return std::nullopt;
+    out.resize(out.size() - dst_left);
+    return out;
+  };
+  for (int b = 32; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    const auto utf8 = host("UTF-8", "IBM437", one);
+    ASSERT_TRUE(utf8) << b;
+    EXPECT_EQ(Cp437ToUtf8(one), *utf8) << b;
+    EXPECT_EQ(Utf8ToCp437(*utf8), one) << b;
+  }
+  for (const std::string text : {"\xE2\x82\xAC", "\xC3\x28", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "a\x01b", "\xC0\xAF"}) {
+    EXPECT_EQ(Utf8ToCp437(text), std::nullopt) << text;
+  }
 }
 
 std::string Decode(const std::string& bytes, bool timeout = false) {
