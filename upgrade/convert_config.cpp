@@ -9,10 +9,16 @@ namespace upgrade {
 
 using kit::ConfigRecord;
 
+void ConvertConfigBytes(const uint8_t* from, uint8_t* to) {
+  ConfigRecord rec;
+  std::copy(from, from + OldConfigRecord::kSize, rec.bytes.begin());
+  rec.SetGszPath("Set Me!");
+  std::copy(rec.bytes.begin(), rec.bytes.end(), to);
+}
+
 ConfigRecord ConvertConfigRecord(const OldConfigRecord& old) {
   ConfigRecord rec;
-  std::copy(old.bytes.begin(), old.bytes.end(), rec.bytes.begin());
-  rec.SetGszPath("Set Me!");
+  ConvertConfigBytes(old.bytes.data(), rec.bytes.data());
   return rec;
 }
 
@@ -27,14 +33,20 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name) {
 // The configuration's lock is held from the look at its layout to the
 // replace, as setup holds it around its own save: a record that setup saves
 // meanwhile is never taken for one of version 1.0.
-void ConvertConfig(Dos& dos, uint8_t n) {
+void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
   const Text name = ConfigFileOf(dos, n);
   if (IsNewLayoutConfig(dos, name)) return;  // the usual case, settled without a lock
-  kit::RewriteFile(dos, kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
+  batch.Add(kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
     if (IsNewLayoutConfig(dos, name)) return false;
-    ConvertRecords(dos, name, out, ConvertConfigRecord);
+    ConvertRecords<OldConfigRecord, ConfigRecord>(dos, name, out, ConvertConfigBytes);
     return true;
   });
+}
+
+void ConvertConfig(Dos& dos, uint8_t n) {
+  kit::RewriteBatch batch(dos);
+  ConvertConfig(batch, dos, n);
+  batch.Commit();
 }
 
 }  // namespace upgrade

@@ -18,14 +18,19 @@ struct OldConfigRecord : kit::ConfigFields<kit::ConfigRecord::kGszPath> {};
 /// The 1.5 record for a 1.0 one: the three old fields byte for byte, and
 /// "Set Me!" as GszPath, as a fresh configuration has it.
 kit::ConfigRecord ConvertConfigRecord(const OldConfigRecord& old);
+/// The same, from the 777 bytes at `from` into the 1033 bytes at `to`.
+void ConvertConfigBytes(const uint8_t* from, uint8_t* to);
 
 /// True when the file's size is a whole number of 1.5 records and not of
 /// 1.0 records: a configuration that needs no conversion.
 bool IsNewLayoutConfig(Dos& dos, const Text& name);
 
 /// Converts every record of the game's configuration file to the 1.5
-/// layout, the file keeping its name; one already in the 1.5 layout is
-/// left as it is. A file that cannot be converted ends the program.
+/// layout, the file keeping its name, as one rewrite of `batch` under the
+/// file's lock; one already in the 1.5 layout is left as it is. A file that
+/// cannot be converted ends the program.
+void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
+/// The same, committed at once.
 void ConvertConfig(Dos& dos, uint8_t n);
 
 }  // namespace upgrade

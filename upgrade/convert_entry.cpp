@@ -15,39 +15,55 @@ Text OldLaunchLine(const Dos& dos, uint8_t n) {
 }
 
 
+void EntryConversion::Add(uint8_t n, const std::source_location& where) {
+  OldConfigRecord config;
+  {
+    kit::RecordFile file(dos_, ConfigFileOf(dos_, n), OldConfigRecord::kSize);
+    file.Reset(where, 1);
+    file.Read(config.bytes.data(), where, 2);
+    file.Close(where, 3);
+  }
+  const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
+  if (!lines_.empty() && list != list_) Rewrite();
+  list_ = list;
+  lines_.emplace(OldLaunchLine(dos_, n), kit::LaunchLine(dos_, n));
+  if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Rewrite(); });
+}
+
+bool EntryConversion::Finish() {
+  if (!lines_.empty()) Rewrite();
+  return replaced_;
+}
+
 // LORD's lines are carried through whole, whatever their length and
 // however they end; each is written back with CR LF. The list is rewritten
 // under its lock, the one setup takes for its own rewrites of the list, so
 // that an install or an uninstall at the same moment loses nothing.
-bool ConvertEntry(Dos& dos, uint8_t n) {
-  OldConfigRecord config;
-  {
-    kit::RecordFile file(dos, ConfigFileOf(dos, n), OldConfigRecord::kSize);
-    file.Reset();
-    file.Read(config.bytes.data());
-    file.Close();
-  }
-  const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
-  const Text old_line = OldLaunchLine(dos, n);
-  const Text new_line = kit::LaunchLine(dos, n);
+void EntryConversion::Rewrite() {
+  before_failure_.reset();
   // A list that is not there ends the run before its lock is made, so
   // nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
-  kit::FailOnError(dos, dos.files().GetAttributes(list, &info));
-  bool replaced = false;
-  kit::RewriteFile(dos, kit::Rewrite{.target = list, .locks = {list}}, [&](kit::NewFile& out) {
-    kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
+  kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info));
+  kit::RewriteFile(dos_, kit::Rewrite{.target = list_, .locks = {list_}}, [&](kit::NewFile& out) {
+    kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
     in.Reset();
     while (!in.Eof()) {
       const std::string_view line = in.ReadLnView();
-      const bool old = line == old_line;
-      replaced |= old;
-      out.WriteLn(old ? new_line : line);
+      auto it = lines_.find(line);
+      replaced_ |= it != lines_.end();
+      out.WriteLn(it != lines_.end() ? std::string_view(it->second) : line);
     }
     in.Close();
     return true;
   });
-  return replaced;
+  lines_.clear();
+}
+
+bool ConvertEntry(Dos& dos, uint8_t n) {
+  EntryConversion conversion(dos);
+  conversion.Add(n);
+  return conversion.Finish();
 }
 
 }  // namespace upgrade

@@ -1,9 +1,12 @@
 // The add-on's line in LORD's list of add-ons, "3rdparty.dat": version 1.0
 // started the game executable directly, version 1.5 calls the launcher
-// batch. One game's line is converted at a time.
+// batch. Each game's line is replaced in the list its configuration names.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <source_location>
 
 #include "upgrade/convert_records.h"
 
@@ -11,6 +14,32 @@ namespace upgrade {
 
 /// The 1.0 first line of game n's entry: "C:\BBS\ADDON\Korvane /N* /E 3".
 Text OldLaunchLine(const Dos& dos, uint8_t n);
+
+/// The conversion of the games' lines, game after game. The games that
+/// name one list, one after the other, have their lines replaced in one
+/// rewrite of it: the list ends as one rewrite per game would leave it, the
+/// lines of later games waiting while earlier ones are read. A runtime
+/// failure rewrites what waits first, as the games before it would have.
+class EntryConversion {
+ public:
+  explicit EntryConversion(Dos& dos) : dos_(dos) {}
+  /// Game n's line: its configuration is read now (a failure ends the
+  /// program), its list rewritten when a game of another list comes, or at
+  /// Finish.
+  void Add(uint8_t n, const std::source_location& where = std::source_location::current());
+  /// Rewrites the list that waits; true when any line of any list was
+  /// replaced.
+  bool Finish();
+
+ private:
+  void Rewrite();
+
+  Dos& dos_;
+  Text list_;                            // the list whose lines wait
+  std::map<std::string, Text, std::less<>> lines_;  // each waiting 1.0 line and its 1.5 line
+  bool replaced_ = false;
+  std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
+};
 
 /// Rewrites the list in the LORD directory that game n's configuration
 /// names, every line that equals the game's 1.0 line replaced by its 1.5

@@ -47,13 +47,18 @@ struct PlayerRecord {
 /// The 1.5 record for a 1.0 one. Each text is written by its length byte
 /// and characters only; the bytes behind them are zero.
 PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old);
+/// The same, from the 325 bytes at `from` into the 327 bytes at `to`.
+void ConvertPlayerBytes(const uint8_t* from, uint8_t* to);
 
 /// The player file of version 1.0 of game `n`, "Players.Krv".
 Text OldPlayerFileName(const Dos& dos, uint8_t n);
 
 /// Replaces the game's 1.0 player file by a 1.5 "Player.Krv" holding the
-/// same players in the same order. A file that cannot be converted ends
-/// the program.
+/// same players in the same order, as one rewrite of `batch`: the 1.0 file
+/// is removed once the 1.5 file is in place and on the disk. A file that
+/// cannot be converted ends the program.
+void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
+/// The same, committed at once.
 void ConvertPlayers(Dos& dos, uint8_t n);
 
 }  // namespace upgrade

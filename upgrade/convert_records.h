@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <source_location>
 #include <string_view>
+#include <vector>
 
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -24,20 +25,20 @@ using platform::Dos;
 /// either layout.
 inline Text ConfigFileOf(const Dos& dos, uint8_t n) { return kit::ConfigFileName(kit::GameDirOf(dos, n)); }
 
-/// Converts the records of the file `from` one by one with `convert`,
-/// appending each to `out`. Records keep their order and number; a file
-/// that is not a whole number of records ends the program, at the place of
-/// the caller.
+/// Converts the records of the file `from` with `convert` (one record of
+/// the old layout in, one of the new layout out) into `out`, many records
+/// at a time. Records keep their order and number; a file that is not a
+/// whole number of records ends the program, at the place of the caller.
 template <class Old, class New>
-void ConvertRecords(Dos& dos, const Text& from, kit::NewFile& out, New (*convert)(const Old&),
+void ConvertRecords(Dos& dos, const Text& from, kit::NewFile& out, void (*convert)(const uint8_t*, uint8_t*),
                     const std::source_location& where = std::source_location::current()) {
+  constexpr size_t kRecordsPerRead = 1024;
   kit::RecordFile old_file(dos, from, Old::kSize);
   old_file.Reset(where, 1);
-  Old old;
-  while (!old_file.Eof(where, 2)) {
-    old_file.Read(old.bytes.data(), where, 3);
-    const New rec = convert(old);
-    out.Write(std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()));
+  std::vector<uint8_t> in(kRecordsPerRead * Old::kSize);
+  while (const size_t n = old_file.ReadMany(in.data(), kRecordsPerRead, where, 3)) {
+    uint8_t* to = out.Append(n * New::kSize);
+    for (size_t i = 0; i < n; ++i) convert(&in[i * Old::kSize], to + i * New::kSize);
   }
   old_file.Close(where, 4);
 }

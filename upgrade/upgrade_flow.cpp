@@ -1,5 +1,7 @@
 #include "upgrade/upgrade_flow.h"
 
+#include <functional>
+
 #include "kit/dos_names.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -20,20 +22,16 @@ const platform::ProgramInfo kProgramInfo{
 
 namespace {
 
-struct Sweep {
-  const ProgressCycle& cycle;
-  Text (*tested)(const Dos&, uint8_t);  // the file the conversion reads first
-  bool (*convert)(Dos&, uint8_t);       // true when it wrote a launch line
-};
-
-// Every game's entry is converted before any player file, and every player
-// file before any configuration, so a list that cannot be found ends the
-// run before a single game file has changed.
-const Sweep kSweeps[] = {
-    {kShadeCycle, ConfigFileOf, ConvertEntry},
-    {kBarCycle, OldPlayerFileName, [](Dos& dos, uint8_t n) { return ConvertPlayers(dos, n), false; }},
-    {kShadeCycle, ConfigFileOf, [](Dos& dos, uint8_t n) { return ConvertConfig(dos, n), false; }},
-};
+// One sweep over the games 0 to 255: the progress character first, then,
+// when the file the conversion reads first is there, the conversion.
+void Sweep(Dos& dos, const ProgressCycle& cycle, Text (*tested)(const Dos&, uint8_t),
+           const std::function<void(uint8_t)>& convert) {
+  for (int n = 0; n <= 255; ++n) {
+    const uint8_t game = static_cast<uint8_t>(n);
+    ShowProgress(dos, game, cycle);
+    if (kit::FileExists(dos, tested(dos, game))) convert(game);
+  }
+}
 
 }  // namespace
 
@@ -58,15 +56,22 @@ char AskToUpdate(Dos& dos) {
   }
 }
 
+// Every game's entry is converted before any player file, and every player
+// file before any configuration, so a list that cannot be found ends the
+// run before a single game file has changed.
 void UpdateFiles(Dos& dos) {
-  bool launch_lines = false;
-  for (const Sweep& sweep : kSweeps) {
-    for (int n = 0; n <= 255; ++n) {
-      const uint8_t game = static_cast<uint8_t>(n);
-      ShowProgress(dos, game, sweep.cycle);
-      if (kit::FileExists(dos, sweep.tested(dos, game))) launch_lines |= sweep.convert(dos, game);
-    }
-  }
+  EntryConversion entries(dos);
+  Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); });
+  const bool launch_lines = entries.Finish();
+
+  // The new files of several games share their waits for the disk; at most
+  // 64 MiB of them wait beyond the one being written.
+  kit::RewriteBatch batch(dos);
+  Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
+  batch.Commit();
+  Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); });
+  batch.Commit();
+
   platform::Console& con = dos.con();
   con.WriteLn();
   con.WriteLn("All done!");

@@ -47,6 +47,32 @@ DosError RecordFile::TryRead(void* record) {
 
 void RecordFile::Read(void* record, const Where& where, int step) { FailOnError(dos_, TryRead(record), where, step); }
 
+// Whole records are read straight into the caller's buffer, past the
+// read-ahead; what the read-ahead holds comes first.
+size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int step) {
+  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
+  const uint64_t left = size_ - pos_;
+  size_t count = static_cast<size_t>(std::min<uint64_t>(max, left / record_size_));
+  if (count == 0) {
+    if (left > 0) FailOnError(dos_, DosError::kDiskReadError, where, step);
+    return 0;
+  }
+  char* out = static_cast<char*>(records);
+  size_t want = count * record_size_;
+  const size_t ahead = std::min(want, buf_.size() - buf_pos_);
+  std::memcpy(out, buf_.data() + buf_pos_, ahead);
+  buf_pos_ += ahead;
+  size_t done = ahead;
+  while (done < want) {
+    size_t got = 0;
+    FailOnError(dos_, dos_.files().Read(handle_, out + done, want - done, &got), where, step);
+    if (got == 0) FailOnError(dos_, DosError::kDiskReadError, where, step);  // the file shrank under us
+    done += got;
+  }
+  pos_ += want;
+  return count;
+}
+
 bool RecordFile::Eof(const Where& where, int step) {
   if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
   return pos_ >= size_;

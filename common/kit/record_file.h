@@ -34,6 +34,10 @@ class RecordFile {
   /// are left, the bytes that were there delivered all the same.
   [[nodiscard]] DosError TryRead(void* record);
   void Read(void* record, const Where& where = Where::current(), int step = 0);
+  /// Reads as many whole records as there are, up to `max`, into `records`
+  /// and returns their number: 0 at the end of the file. A partial record
+  /// at the end is the failure kDiskReadError, as Read gives it.
+  size_t ReadMany(void* records, size_t max, const Where& where = Where::current(), int step = 0);
   /// True when the position equals the file's size.
   bool Eof(const Where& where = Where::current(), int step = 0);
   void Close(const Where& where = Where::current(), int step = 0);

@@ -1,10 +1,12 @@
 #include "kit/rewrite.h"
 
+#include <algorithm>
+
 namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
-enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard };
+enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
 
 }  // namespace
 
@@ -20,12 +22,21 @@ void NewFile::Create() {
 
 void NewFile::Write(std::string_view bytes) {
   buf_ += bytes;
+  size_ += bytes.size();
   if (buf_.size() >= kBlock) Flush();
 }
 
 void NewFile::WriteLn(std::string_view text) {
   Write(text);
   Write("\r\n");
+}
+
+uint8_t* NewFile::Append(size_t n) {
+  if (buf_.size() + n > kBlock && !buf_.empty()) Flush();
+  const size_t at = buf_.size();
+  buf_.resize(at + n);
+  size_ += n;
+  return reinterpret_cast<uint8_t*>(buf_.data() + at);
 }
 
 void NewFile::Flush() {
@@ -35,14 +46,19 @@ void NewFile::Flush() {
   buf_.clear();
 }
 
-void NewFile::Commit() {
-  Flush();
-  platform::DosFiles& files = dos_.files();
-  FailOnError(dos_, files.Commit(sibling_.handle), where_, kCommit);
+void NewFile::Finish() { Flush(); }
+
+void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
+
+void NewFile::Sync() {
+  FailOnError(dos_, dos_.files().Commit(sibling_.handle), where_, kCommit);
   const int handle = sibling_.handle;
   sibling_.handle = -1;
-  FailOnError(dos_, files.Close(handle), where_, kClose);
-  FailOnError(dos_, files.ReplaceWithSibling(sibling_, target_), where_, kReplace);
+  FailOnError(dos_, dos_.files().Close(handle), where_, kClose);
+}
+
+void NewFile::Replace() {
+  FailOnError(dos_, dos_.files().ReplaceWithSibling(sibling_, target_), where_, kReplace);
 }
 
 void NewFile::Discard() {
@@ -54,36 +70,115 @@ void NewFile::Discard() {
   FailOnError(dos_, files.RemoveSibling(sibling_), where_, kDiscard);
 }
 
-void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
-                 const std::source_location& where) {
+void NewFile::SyncDirectory() {
+  FailOnError(dos_, dos_.files().SyncSiblingDirectory(sibling_), where_, kDirectory);
+}
+
+std::string NewFile::directory() const {
+  const size_t slash = sibling_.host.find_last_of('/');
+  return slash == std::string::npos ? std::string() : sibling_.host.substr(0, slash);
+}
+
+RewriteBatch::RewriteBatch(Dos& dos, uint64_t max_bytes, size_t max_files)
+    : dos_(dos), max_bytes_(max_bytes), max_files_(max_files) {}
+
+RewriteBatch::~RewriteBatch() = default;
+
+void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then,
+                       const std::source_location& where) {
   // DOS refuses to create over a read-only file: say so before anything is
   // locked or written.
   platform::DosFileInfo info;
-  if (dos.files().GetAttributes(how.target, &info) == DosError::kOk && info.read_only && !info.is_dir) {
-    FailOnError(dos, DosError::kAccessDenied, where, kCreate);
+  if (dos_.files().GetAttributes(how.target, &info) == DosError::kOk && info.read_only && !info.is_dir) {
+    FailOnError(dos_, DosError::kAccessDenied, where, kCreate);
   }
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {
-      RequireFile(dos, how.locks[i]);
+      RequireFile(dos_, how.locks[i]);
     } else {
-      AcquireLock(dos, how.locks[i]);
+      AcquireLock(dos_, how.locks[i]);
     }
   }
 
   // A program that ends in the middle leaves the new file for the next run
   // of the same rewrite to clear.
-  NewFile out(dos, how.target, where);
-  if (build(out)) {
-    out.Commit();
-  } else {
-    out.Discard();
+  auto file = std::make_unique<NewFile>(dos_, how.target, where);
+  if (!build(*file)) {
+    file->Discard();
+    Pending done{how, nullptr, std::move(then)};
+    pending_.push_back(std::move(done));  // its locks go back in order with the others
+    return;
   }
+  file->Finish();
+  pending_bytes_ += file->size();
+  pending_.push_back(Pending{how, std::move(file), std::move(then)});
+  if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
+  // Half the bounds built: the group on its way to the disk is committed,
+  // and the one just built starts.
+  uint64_t building = 0;
+  for (size_t i = writing_; i < pending_.size(); ++i) building += pending_[i].file ? pending_[i].file->size() : 0;
+  if (building >= max_bytes_ / 2 || pending_.size() - writing_ >= max_files_ / 2) CommitOldest(writing_, true);
+}
 
-  if (how.release_in_order) {
-    for (const DosName& lock : how.locks) ReleaseLock(dos, lock);
-  } else {
-    for (auto it = how.locks.rbegin(); it != how.locks.rend(); ++it) ReleaseLock(dos, *it);
+void RewriteBatch::StartWriting() {
+  for (size_t i = writing_; i < pending_.size(); ++i) {
+    if (pending_[i].file) pending_[i].file->StartWriteback();
   }
+  writing_ = pending_.size();
+}
+
+void RewriteBatch::Commit() {
+  StartWriting();
+  CommitOldest(pending_.size(), false);
+}
+
+void RewriteBatch::CommitOldest(size_t count, bool start_next) {
+  std::vector<Pending> batch(std::make_move_iterator(pending_.begin()),
+                             std::make_move_iterator(pending_.begin() + static_cast<ptrdiff_t>(count)));
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(count));
+  writing_ -= std::min(writing_, count);
+  pending_bytes_ = 0;
+  for (const Pending& p : pending_) pending_bytes_ += p.file ? p.file->size() : 0;
+  // A failure in this commit ends the program with it; what still waits
+  // behind is committed first only when this group is through.
+  before_failure_.reset();
+  // Every new file on the disk first, then each in its place, then each
+  // directory once: the renames of one directory share one wait.
+  for (Pending& p : batch) {
+    if (p.file) p.file->Sync();
+  }
+  std::vector<std::string> directories;
+  for (Pending& p : batch) {
+    if (!p.file) continue;
+    p.file->Replace();
+    const std::string dir = p.file->directory();
+    if (std::find(directories.begin(), directories.end(), dir) == directories.end()) directories.push_back(dir);
+  }
+  for (const std::string& dir : directories) {
+    for (Pending& p : batch) {
+      if (p.file && p.file->directory() == dir) {
+        p.file->SyncDirectory();
+        break;
+      }
+    }
+  }
+  if (start_next) StartWriting();
+  for (Pending& p : batch) {
+    if (p.how.release_in_order) {
+      for (const DosName& lock : p.how.locks) ReleaseLock(dos_, lock);
+    } else {
+      for (auto it = p.how.locks.rbegin(); it != p.how.locks.rend(); ++it) ReleaseLock(dos_, *it);
+    }
+    if (p.then && p.file) p.then();
+  }
+  if (!pending_.empty()) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
+}
+
+void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
+                 const std::source_location& where) {
+  RewriteBatch batch(dos);
+  batch.Add(how, build, {}, where);
+  batch.Commit();
 }
 
 }  // namespace kit

@@ -5,7 +5,9 @@
 // target with its old or its new content, never a mix or nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -19,36 +21,52 @@ namespace kit {
 /// blocks: nobody reads it before it is complete.
 class NewFile {
  public:
-  /// Appends bytes as they are (a record, a part of a line).
-  void Write(std::string_view bytes);
-  /// Appends `text` and CR LF.
-  void WriteLn(std::string_view text);
-
- private:
-  friend void RewriteFile(Dos&, const struct Rewrite&, const std::function<bool(NewFile&)>&,
-                          const std::source_location&);
-  static constexpr size_t kBlock = 64 * 1024;
-
   NewFile(Dos& dos, const DosName& target, const std::source_location& where)
       : dos_(dos), target_(target), where_(where) {}
   /// A run that ends in the middle gives the handle back unwritten.
   ~NewFile();
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
-  /// Creates the file on the disk, at the first block or at the end: a
-  /// build that fails before it has written anything leaves nothing.
-  void Create();
-  void Flush();
-  /// Pushes the complete file to the disk and puts it in the target's place.
-  void Commit();
+
+  /// Appends bytes as they are (a record, a part of a line).
+  void Write(std::string_view bytes);
+  /// Appends `text` and CR LF.
+  void WriteLn(std::string_view text);
+  /// Room for `n` more bytes at the end, to be filled before the next call.
+  uint8_t* Append(size_t n);
+
+  /// Sends what is buffered. The file is made at the first block or here:
+  /// a build that fails before it has written anything leaves nothing.
+  void Finish();
+  /// Starts pushing the file to the disk, not waiting for it.
+  void StartWriteback();
+  /// Waits until the file is on the disk, and gives the handle back.
+  void Sync();
+
+  /// Puts the synced file in the target's place; the change is on the
+  /// disk once SyncDirectory has run (for this file or another beside it).
+  void Replace();
+  /// Pushes the entries of the file's directory to the disk.
+  void SyncDirectory();
   /// Removes what was made of the file.
   void Discard();
+  /// The bytes written so far.
+  uint64_t size() const { return size_; }
+  /// The host directory the file lies in (empty before it is made).
+  std::string directory() const;
+
+ private:
+  static constexpr size_t kBlock = 256 * 1024;
+
+  void Create();
+  void Flush();
 
   Dos& dos_;
   DosName target_;
   std::source_location where_;
   platform::SiblingFile sibling_;
   std::string buf_;
+  uint64_t size_ = 0;
 };
 
 /// What a rewrite works on.
@@ -66,14 +84,68 @@ struct Rewrite {
   bool require_target = false;
 };
 
-/// Takes the locks, runs `build` to fill the new file (reading the old
-/// content under the locks, if it wants), pushes the file to the disk, puts
-/// it in the target's place and gives the locks back. The new file is made
-/// by DosFiles::CreateSibling: a name of this process's own, never through
-/// an entry already there. When `build` returns false the target is left
-/// as it is and the new file removed. A read-only target ends the program
-/// before anything is locked or made; any other failure ends it at once,
-/// at the place of the caller, each step with its own pair.
+/// Rewrites that share their waits for the disk (a group commit): each is
+/// built at once and its new file starts on its way to the disk; a commit
+/// then waits for a group of them, puts each in its target's place, pushes
+/// each directory to the disk once, gives the locks back and runs what
+/// each rewrite wants done after it. Rewrites are committed in the order
+/// they were added, in two stages: the files of one group go to the disk
+/// while the next group is built, and the group is committed before the
+/// next one starts to the disk (a file system that orders data before its
+/// journal makes a commit wait for every file already on its way). The
+/// waiting files take at most the batch's bounds. Each target still holds its old or its
+/// new content at every moment, and each new file is on the disk before it
+/// replaces the old one. A runtime failure while rewrites wait commits them
+/// first, so the files end as one rewrite after the other would leave them.
+class RewriteBatch {
+ public:
+  /// At most `max_bytes` of new files and `max_files` files wait.
+  explicit RewriteBatch(Dos& dos, uint64_t max_bytes = 64 << 20, size_t max_files = 64);
+  /// What has not been committed is left as a killed run leaves it (for
+  /// the next run to clear): call Commit.
+  ~RewriteBatch();
+  RewriteBatch(const RewriteBatch&) = delete;
+  RewriteBatch& operator=(const RewriteBatch&) = delete;
+
+  /// Takes the locks (a read-only target ends the program before), runs
+  /// `build` to fill the new file (reading the old content under the
+  /// locks, if it wants) and keeps it for Commit; when `build` returns false
+  /// the target is left as it is and the new file removed at once. `then`
+  /// runs after the new file is in place and on the disk (not when the
+  /// build declined). A failure ends
+  /// the program at the place of the caller, each step with its own pair.
+  void Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then = {},
+           const std::source_location& where = std::source_location::current());
+  /// The bytes of the new files that wait.
+  uint64_t pending_bytes() const { return pending_bytes_; }
+  size_t pending() const { return pending_.size(); }
+  /// Puts every waiting new file in its place.
+  void Commit();
+
+ private:
+  // Commits the `count` oldest waiting rewrites; with `start_next`, the
+  // rest start to the disk as soon as those are in place, before their
+  // locks go back and what comes after them runs.
+  void CommitOldest(size_t count, bool start_next);
+  // Starts every built file that is not yet on its way to the disk.
+  void StartWriting();
+
+  struct Pending {
+    Rewrite how;
+    std::unique_ptr<NewFile> file;
+    std::function<void()> then;
+  };
+
+  Dos& dos_;
+  uint64_t max_bytes_;
+  size_t max_files_;
+  std::vector<Pending> pending_;
+  size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
+  uint64_t pending_bytes_ = 0;
+  std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
+};
+
+/// One rewrite on its own: a batch of one, committed at once.
 void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
                  const std::source_location& where = std::source_location::current());
 

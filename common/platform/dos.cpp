@@ -22,7 +22,14 @@ void Dos::End(int code, const std::string& text) {
 
 void Dos::Exit(int code) { End(code, ""); }
 
+// A failure while the work before a failure runs ends the program with
+// that failure: it is the one that happened first in the order of the work.
 void Dos::Fail(DosError err, const std::source_location& where, int step) {
+  if (before_failure_) {
+    std::function<void()> work = std::move(before_failure_);
+    before_failure_ = nullptr;
+    work();
+  }
   End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)));
 }
 

@@ -45,6 +45,24 @@ class Dos {
   /// the runtime error line written and the program ends with `err` as its
   /// exit code. No file is closed and nothing is cleaned up.
   [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0);
+  /// Work that a runtime failure must finish before the program ends: the
+  /// new files a group of rewrites has completed but not yet put in place,
+  /// so that a failure leaves the files as one rewrite after the other
+  /// would have. Set for a scope; the one before it comes back after it.
+  class BeforeFailure {
+   public:
+    BeforeFailure(Dos& dos, std::function<void()> work) : dos_(dos), saved_(std::move(dos.before_failure_)) {
+      dos_.before_failure_ = std::move(work);
+    }
+    ~BeforeFailure() { dos_.before_failure_ = std::move(saved_); }
+    BeforeFailure(const BeforeFailure&) = delete;
+    BeforeFailure& operator=(const BeforeFailure&) = delete;
+
+   private:
+    Dos& dos_;
+    std::function<void()> saved_;
+  };
+
   /// Pauses the program, the screen brought up to date first; Ctrl-Break
   /// pressed before or during the pause ends the program.
   void Sleep(int ms);
@@ -57,6 +75,7 @@ class Dos {
   Clock& clock_;
   std::string program_path_;
   ExitFn exit_;
+  std::function<void()> before_failure_;
 };
 
 }  // namespace platform

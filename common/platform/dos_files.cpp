@@ -253,8 +253,13 @@ DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName&
   if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
   if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
   if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
-  if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  return DosErrorFromErrno(fs_.SyncDir(dst.parent), IoKind::kWrite);
+  return DosErrorFromErrno(fs_.Rename(sibling.host, dst.host), IoKind::kOther);
+}
+
+DosError DosFiles::SyncSiblingDirectory(const SiblingFile& sibling) {
+  const size_t slash = sibling.host.find_last_of('/');
+  const std::string dir = slash == 0 ? "/" : sibling.host.substr(0, slash);
+  return DosErrorFromErrno(fs_.SyncDir(dir), IoKind::kWrite);
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {

@@ -60,6 +60,8 @@ class DosFiles {
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
   /// Pushes the file's data to the disk.
   [[nodiscard]] DosError Commit(int handle);
+  /// Starts pushing the file's data to the disk without waiting (a hint).
+  void StartWriteback(int handle) { fs_.StartWriteback(handle); }
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] DosError Close(int handle);
 
@@ -80,9 +82,12 @@ class DosFiles {
   [[nodiscard]] DosError CreateSibling(const DosName& target, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
-  /// its old or its new content, and pushes the directory to the disk.
-  /// kAccessDenied when `target` is read-only or a directory.
+  /// its old or its new content. kAccessDenied when `target` is read-only
+  /// or a directory. The change is on the disk once SyncSiblingDirectory
+  /// has pushed the directory there.
   [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target);
+  /// Pushes the entries of the directory that holds `sibling` to the disk.
+  [[nodiscard]] DosError SyncSiblingDirectory(const SiblingFile& sibling);
   /// Removes a sibling that will not take the target's place.
   [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
 

@@ -58,6 +58,10 @@ class HostFs {
   [[nodiscard]] virtual int Size(int fd, uint64_t* size) = 0;
   /// Pushes the file's data to the disk.
   [[nodiscard]] virtual int Sync(int fd) = 0;
+  /// Starts writing the file's data to the disk without waiting for it, so
+  /// that a later Sync has less to wait for. Only a hint: it makes nothing
+  /// durable, and a host that cannot do it does nothing.
+  virtual void StartWriteback(int fd) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] virtual int Close(int fd) = 0;
 

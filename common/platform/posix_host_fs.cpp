@@ -134,6 +134,8 @@ int PosixHostFs::Size(int fd, uint64_t* size) {
 
 int PosixHostFs::Sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
 
+void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 int PosixHostFs::Close(int fd) {
   // After close(2) fails the descriptor is gone all the same: never retry.
   return ::close(fd) != 0 && errno != EINTR ? errno : 0;

@@ -16,6 +16,7 @@ class PosixHostFs final : public HostFs {
   int Seek(int fd, uint64_t pos) override;
   int Size(int fd, uint64_t* size) override;
   int Sync(int fd) override;
+  void StartWriteback(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path) override;

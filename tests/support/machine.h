@@ -149,6 +149,10 @@ class FaultyHostFs final : public platform::HostFs {
   int Seek(int fd, uint64_t pos) override;
   int Size(int fd, uint64_t* size) override;
   int Sync(int fd) override;
+  void StartWriteback(int fd) override {
+    Call();
+    real_.StartWriteback(fd);
+  }
   int Close(int fd) override;
   int Unlink(const std::string& p) override;
   int Mkdir(const std::string& p) override;
