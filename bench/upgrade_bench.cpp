@@ -539,9 +539,9 @@ int main(int argc, char** argv) {
   char size[64];
   std::snprintf(size, sizeof size, "%.0f MB copied", bytes / 1e6);
   const std::string board_text = std::to_string(board.games) + " games x " + std::to_string(board.records);
-  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "< 2 x cp", 0);
+  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "<= 1.3 x cp+sync", 0);
   bench::PrintRow("cp -r of the game dirs", "cp", cp_ms, "ms", size, 0);
-  bench::PrintRow("upgrade / cp (each run)", "upgrade", ratio_each, "x", "< 2", 2);
+  bench::PrintRow("upgrade / cp (each run)", "upgrade", ratio_each, "x", "", 2);
   bench::PrintRow("  sweep 1: LORD's list x games", "upgrade", s1, "ms", "", 0);
   bench::PrintRow("  sweep 2: player files", "upgrade", s2, "ms", "", 0);
   bench::PrintRow("  sweep 3: configurations", "upgrade", s3, "ms", "", 0);
@@ -550,7 +550,7 @@ int main(int argc, char** argv) {
   bench::PrintRow("  sync(2) right after upgrade", "upgrade", up_sync_ms, "ms", "", 0);
   bench::PrintRow("  sync(2) right after cp", "cp", cp_sync_ms, "ms", "", 0);
   bench::PrintRow("cp -r, then sync(2)", "cp", cp_total_ms, "ms", "", 0);
-  bench::PrintRow("upgrade / (cp + sync) (each run)", "upgrade", ratio_durable, "x", "", 2);
+  bench::PrintRow("upgrade / (cp + sync) (each run)", "upgrade", ratio_durable, "x", "<= 1.3", 2);
   bench::PrintRow("  rm of the 1.0 player files", "rm", rm_ms, "ms", "after cp + sync", 0);
   bench::PrintRow("upgrade / (cp + sync + rm)", "upgrade", ratio_same_work, "x", "", 2);
   bench::PrintRow("peak memory, " + std::to_string(small_records) + " records", "upgrade", rss_small, "KiB", "= 1 GB file", 0);
