@@ -60,7 +60,7 @@ size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int s
   char* out = static_cast<char*>(records);
   size_t want = count * record_size_;
   const size_t ahead = std::min(want, buf_.size() - buf_pos_);
-  std::memcpy(out, buf_.data() + buf_pos_, ahead);
+  if (ahead > 0) std::memcpy(out, buf_.data() + buf_pos_, ahead);
   buf_pos_ += ahead;
   size_t done = ahead;
   while (done < want) {

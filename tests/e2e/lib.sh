@@ -23,10 +23,10 @@ fail() {
 start_in() {
   local dir=$1
   shift
-  rm -f "$WORK/exit"
+  rm -f "$WORK/exit" "$WORK/stty"
   tm kill-session -t t 2>/dev/null || true
   tm new-session -d -s t -x 80 -y 25 -c "$dir" \
-    "env LANG=C.UTF-8 TERM=xterm-256color $*; echo \$? > '$WORK/exit'; stty -a > '$WORK/stty'; sleep 600"
+    "env LANG=C.UTF-8 TERM=xterm-256color $*; rc=\$?; stty -a > '$WORK/stty'; echo \$rc > '$WORK/exit'; sleep 600"
 }
 
 screen() { tm capture-pane -p -t t; }
