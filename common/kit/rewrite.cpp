@@ -74,10 +74,6 @@ void NewFile::SyncDirectory() {
   FailOnError(dos_, dos_.files().SyncSiblingDirectory(sibling_), where_, kDirectory);
 }
 
-std::string NewFile::directory() const {
-  const size_t slash = sibling_.host.find_last_of('/');
-  return slash == std::string::npos ? std::string() : sibling_.host.substr(0, slash);
-}
 
 RewriteBatch::RewriteBatch(Dos& dos, uint64_t max_bytes, size_t max_files)
     : dos_(dos), max_bytes_(max_bytes), max_files_(max_files) {}
@@ -105,12 +101,10 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   auto file = std::make_unique<NewFile>(dos_, how.target, where);
   if (!build(*file)) {
     file->Discard();
-    Pending done{how, nullptr, std::move(then)};
-    pending_.push_back(std::move(done));  // its locks go back in order with the others
+    pending_.push_back(Pending{how, nullptr, std::move(then)});  // its locks go back in order with the others
     return;
   }
   file->Finish();
-  pending_bytes_ += file->size();
   pending_.push_back(Pending{how, std::move(file), std::move(then)});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
   // Half the bounds built: the group on its way to the disk is committed,
@@ -137,8 +131,6 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
                              std::make_move_iterator(pending_.begin() + static_cast<ptrdiff_t>(count)));
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<ptrdiff_t>(count));
   writing_ -= std::min(writing_, count);
-  pending_bytes_ = 0;
-  for (const Pending& p : pending_) pending_bytes_ += p.file ? p.file->size() : 0;
   // A failure in this commit ends the program with it; what still waits
   // behind is committed first only when this group is through.
   before_failure_.reset();
@@ -147,21 +139,17 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
   for (Pending& p : batch) {
     if (p.file) p.file->Sync();
   }
-  std::vector<std::string> directories;
+  std::vector<NewFile*> one_per_directory;
   for (Pending& p : batch) {
     if (!p.file) continue;
     p.file->Replace();
     const std::string dir = p.file->directory();
-    if (std::find(directories.begin(), directories.end(), dir) == directories.end()) directories.push_back(dir);
-  }
-  for (const std::string& dir : directories) {
-    for (Pending& p : batch) {
-      if (p.file && p.file->directory() == dir) {
-        p.file->SyncDirectory();
-        break;
-      }
+    if (std::none_of(one_per_directory.begin(), one_per_directory.end(),
+                     [&](const NewFile* f) { return f->directory() == dir; })) {
+      one_per_directory.push_back(p.file.get());
     }
   }
+  for (NewFile* file : one_per_directory) file->SyncDirectory();
   if (start_next) StartWriting();
   for (Pending& p : batch) {
     if (p.how.release_in_order) {

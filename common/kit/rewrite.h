@@ -53,7 +53,7 @@ class NewFile {
   /// The bytes written so far.
   uint64_t size() const { return size_; }
   /// The host directory the file lies in (empty before it is made).
-  std::string directory() const;
+  std::string directory() const { return sibling_.directory(); }
 
  private:
   static constexpr size_t kBlock = 256 * 1024;
@@ -116,9 +116,6 @@ class RewriteBatch {
   /// the program at the place of the caller, each step with its own pair.
   void Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then = {},
            const std::source_location& where = std::source_location::current());
-  /// The bytes of the new files that wait.
-  uint64_t pending_bytes() const { return pending_bytes_; }
-  size_t pending() const { return pending_.size(); }
   /// Puts every waiting new file in its place.
   void Commit();
 
@@ -141,7 +138,6 @@ class RewriteBatch {
   size_t max_files_;
   std::vector<Pending> pending_;
   size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
-  uint64_t pending_bytes_ = 0;
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

@@ -257,9 +257,7 @@ DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName&
 }
 
 DosError DosFiles::SyncSiblingDirectory(const SiblingFile& sibling) {
-  const size_t slash = sibling.host.find_last_of('/');
-  const std::string dir = slash == 0 ? "/" : sibling.host.substr(0, slash);
-  return DosErrorFromErrno(fs_.SyncDir(dir), IoKind::kWrite);
+  return DosErrorFromErrno(fs_.SyncDir(sibling.directory()), IoKind::kWrite);
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {

@@ -1,6 +1,6 @@
 // The DOS file services of the kit over any HostFs: names resolved through
 // the drive map without regard to letter case, DOS attributes, the
-// read-only rule and DOS error numbers. Every Part's file access comes here.
+// read-only rule and DOS error numbers. All of the programs' file access comes here.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +30,12 @@ struct DosFileInfo {
 struct SiblingFile {
   int handle = -1;
   std::string host;  // its host path
+
+  /// The host directory that holds it (and the file it will replace).
+  std::string directory() const {
+    const size_t slash = host.find_last_of('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : host.substr(0, slash);
+  }
 };
 
 class DosFiles {

@@ -45,7 +45,6 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
     return end->code;
   }
   const StartPlace& place = std::get<StartPlace>(start);
-  const DriveMap drives = DriveMap::FromEnvironment(view.getenv);
 
   std::string error;
   std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(STDIN_FILENO, STDOUT_FILENO, &error);
@@ -56,7 +55,7 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
 
   static PosixHostFs host_fs;
   static SystemClock clock;
-  static DosFiles files(host_fs, drives, place.cwd);
+  static DosFiles files(host_fs, place.drives, place.cwd);
   TtyTerminal* tty = terminal.release();  // lives until the process ends
   static Dos dos(files, *tty, clock, place.program_path, [tty](int code, const std::string& text) {
     tty->Restore();

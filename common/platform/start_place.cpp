@@ -144,7 +144,9 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
   if (const std::string* message = std::get_if<std::string>(&place)) {
     return EarlyEnd{kCannotStart, "", FitLines(*message)};
   }
-  return std::get<StartPlace>(place);
+  StartPlace start = std::get<StartPlace>(std::move(place));
+  start.drives = drives;
+  return start;
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@ namespace platform {
 struct StartPlace {
   std::string program_path;  // the running program's full DOS path
   DosPath cwd;               // the current directory
+  DriveMap drives;           // the host directory of each drive
 };
 
 /// The DOS names of the running program `exe` (a host path) and of the
