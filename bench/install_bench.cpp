@@ -72,6 +72,8 @@ class SyncTimingFs final : public platform::HostFs {
   int Size(int fd, uint64_t* size) override { return real_.Size(fd, size); }
   int Sync(int fd) override { return Timed([&] { return real_.Sync(fd); }); }
   void StartWriteback(int fd) override { real_.StartWriteback(fd); }
+  int Truncate(int fd, uint64_t size) override { return real_.Truncate(fd, size); }
+  int ConfirmOverwrite(int fd) override { return real_.ConfirmOverwrite(fd); }
   int Close(int fd) override { return real_.Close(fd); }
   int Unlink(const std::string& p) override { return real_.Unlink(p); }
   int Mkdir(const std::string& p) override { return real_.Mkdir(p); }

@@ -33,7 +33,8 @@ Text OldPlayerFileName(const Dos& dos, uint8_t n) { return kit::AsText(kit::Game
 // The 1.5 file is in place, on the disk, before the 1.0 file goes. A run
 // that stops before the replace leaves the 1.0 file to the next run; one
 // that stops between the replace and the delete makes the next run convert
-// the same 1.0 file into the same 1.5 file again.
+// the same 1.0 file into the same 1.5 file again. The 1.0 file goes as a
+// spare: the next game's 1.5 file is written over its blocks.
 void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
   const Text old_name = OldPlayerFileName(dos, n);
   const Text new_name = kit::AsText(kit::GameDirOf(dos, n) + "Player.Krv");
@@ -43,7 +44,7 @@ void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
         ConvertRecords<OldPlayerRecord, PlayerRecord>(dos, old_name, out, ConvertPlayerBytes);
         return true;
       },
-      [&dos, old_name] { kit::DeleteIfExists(dos, old_name); });
+      [&batch, old_name] { batch.Retire(old_name); });
 }
 
 void ConvertPlayers(Dos& dos, uint8_t n) {

@@ -59,14 +59,15 @@ char AskToUpdate(Dos& dos) {
 // Every game's entry is converted before any player file, and every player
 // file before any configuration, so a list that cannot be found ends the
 // run before a single game file has changed.
-void UpdateFiles(Dos& dos) {
+void UpdateFiles(Dos& dos, const BatchBounds& bounds) {
   EntryConversion entries(dos);
   Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); });
   const bool launch_lines = entries.Finish();
 
   // The new files of several games share their waits for the disk; at most
-  // 64 MiB of them wait beyond the one being written.
-  kit::RewriteBatch batch(dos);
+  // the bound (64 MiB) of them and of the 1.0 files kept as spares for
+  // them wait beyond the one being written.
+  kit::RewriteBatch batch(dos, bounds.bytes, bounds.files);
   Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
   batch.Commit();
   Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); });
@@ -80,7 +81,7 @@ void UpdateFiles(Dos& dos) {
   if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
 }
 
-void RunUpgrade(Dos& dos) {
+void RunUpgrade(Dos& dos, const BatchBounds& bounds) {
   platform::Console& con = dos.con();
   if (AskToUpdate(dos) == 'N') {
     con.WriteLn();
@@ -92,7 +93,7 @@ void RunUpgrade(Dos& dos) {
   con.WriteLn();
   con.WriteLn();
   con.Write("  Updating files now...");
-  UpdateFiles(dos);
+  UpdateFiles(dos, bounds);
   dos.Exit(0);
 }
 

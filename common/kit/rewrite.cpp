@@ -6,7 +6,7 @@ namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
-enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
+enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory, kRetire };
 
 }  // namespace
 
@@ -16,7 +16,8 @@ NewFile::~NewFile() {
 
 void NewFile::Create() {
   if (sibling_.handle < 0 && sibling_.host.empty()) {
-    FailOnError(dos_, dos_.files().CreateSibling(target_, &sibling_), where_, kCreate);
+    platform::SpareFile spare = spare_ ? spare_() : platform::SpareFile{};
+    FailOnError(dos_, dos_.files().CreateSibling(target_, &sibling_, &spare), where_, kCreate);
   }
 }
 
@@ -46,7 +47,10 @@ void NewFile::Flush() {
   buf_.clear();
 }
 
-void NewFile::Finish() { Flush(); }
+void NewFile::Finish() {
+  Flush();
+  if (sibling_.reused) FailOnError(dos_, dos_.files().Truncate(sibling_.handle, size_), where_, kWrite);
+}
 
 void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
 
@@ -98,7 +102,12 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
 
   // A program that ends in the middle leaves the new file for the next run
   // of the same rewrite to clear.
-  auto file = std::make_unique<NewFile>(dos_, how.target, where);
+  auto file = std::make_unique<NewFile>(dos_, how.target, where, [this] {
+    if (spares_.empty()) return platform::SpareFile{};
+    platform::SpareFile spare = std::move(spares_.front().file);
+    spares_.pop_front();
+    return spare;
+  });
   if (!build(*file)) {
     file->Discard();
     pending_.push_back(Pending{how, nullptr, std::move(then)});  // its locks go back in order with the others
@@ -124,6 +133,32 @@ void RewriteBatch::StartWriting() {
 void RewriteBatch::Commit() {
   StartWriting();
   CommitOldest(pending_.size(), false);
+  DropSpares(true);
+  before_failure_.reset();
+}
+
+void RewriteBatch::Retire(const DosName& name, const std::source_location& where) {
+  platform::SpareFile spare;
+  const DosError err = dos_.files().Retire(name, &spare);
+  if (err == DosError::kFileNotFound) return;
+  FailOnError(dos_, err, where, kRetire);
+  if (spare.host.empty()) return;
+  spares_.push_back(Spare{std::move(spare), where});
+  DropSpares(false);
+}
+
+void RewriteBatch::DropSpares(bool all) {
+  uint64_t held = 0;
+  for (const Pending& p : pending_) held += p.file && !p.file->reused() ? p.file->size() : 0;
+  for (const Spare& s : spares_) held += s.file.size;
+  while (!spares_.empty() && (all || held > max_bytes_)) {
+    // Taken off first: a failure ends the program, and the failure's own
+    // commit must not come back to it.
+    const Spare spare = std::move(spares_.front());
+    spares_.pop_front();
+    held -= spare.file.size;
+    FailOnError(dos_, dos_.files().RemoveSpare(spare.file), spare.where, kRetire);
+  }
 }
 
 void RewriteBatch::CommitOldest(size_t count, bool start_next) {
@@ -159,7 +194,9 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
     }
     if (p.then && p.file) p.then();
   }
-  if (!pending_.empty()) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
+  if (!pending_.empty() || !spares_.empty()) {
+    before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
+  }
 }
 
 void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <source_location>
@@ -21,8 +22,11 @@ namespace kit {
 /// blocks: nobody reads it before it is complete.
 class NewFile {
  public:
-  NewFile(Dos& dos, const DosName& target, const std::source_location& where)
-      : dos_(dos), target_(target), where_(where) {}
+  /// `spare`, when given, hands over a spare file to make the new file
+  /// of, or an empty one.
+  NewFile(Dos& dos, const DosName& target, const std::source_location& where,
+          std::function<platform::SpareFile()> spare = {})
+      : dos_(dos), target_(target), where_(where), spare_(std::move(spare)) {}
   /// A run that ends in the middle gives the handle back unwritten.
   ~NewFile();
   NewFile(const NewFile&) = delete;
@@ -35,8 +39,9 @@ class NewFile {
   /// Room for `n` more bytes at the end, to be filled before the next call.
   uint8_t* Append(size_t n);
 
-  /// Sends what is buffered. The file is made at the first block or here:
-  /// a build that fails before it has written anything leaves nothing.
+  /// Sends what is buffered and cuts off what a spare held beyond it. The
+  /// file is made at the first block or here: a build that fails before it
+  /// has written anything leaves nothing.
   void Finish();
   /// Starts pushing the file to the disk, not waiting for it.
   void StartWriteback();
@@ -52,6 +57,8 @@ class NewFile {
   void Discard();
   /// The bytes written so far.
   uint64_t size() const { return size_; }
+  /// True when the file was made of a spare, in room already taken.
+  bool reused() const { return sibling_.reused; }
   /// The host directory the file lies in (empty before it is made).
   std::string directory() const { return sibling_.directory(); }
 
@@ -64,6 +71,7 @@ class NewFile {
   Dos& dos_;
   DosName target_;
   std::source_location where_;
+  std::function<platform::SpareFile()> spare_;
   platform::SiblingFile sibling_;
   std::string buf_;
   uint64_t size_ = 0;
@@ -116,8 +124,17 @@ class RewriteBatch {
   /// the program at the place of the caller, each step with its own pair.
   void Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then = {},
            const std::source_location& where = std::source_location::current());
-  /// Puts every waiting new file in its place.
+  /// Puts every waiting new file in its place, then deletes the spares.
   void Commit();
+  /// Deletes `name` (nothing when it is not there) as far as DOS can tell,
+  /// with the answers of a delete; a regular file stays on the host as a
+  /// spare, for a later new file of the batch to be made of. Writing over a
+  /// file's blocks costs far less than freeing old ones and taking new
+  /// ones, where the disk is told of every freed block. The spares and the
+  /// waiting new files that took new room stay within the byte bound;
+  /// Commit deletes the spares left. A run that ends first leaves them as
+  /// they were.
+  void Retire(const DosName& name, const std::source_location& where = std::source_location::current());
 
  private:
   // Commits the `count` oldest waiting rewrites; with `start_next`, the
@@ -126,6 +143,9 @@ class RewriteBatch {
   void CommitOldest(size_t count, bool start_next);
   // Starts every built file that is not yet on its way to the disk.
   void StartWriting();
+  // Deletes the oldest spares until they and the waiting files fit the
+  // bound (all of them, with `all`).
+  void DropSpares(bool all);
 
   struct Pending {
     Rewrite how;
@@ -138,6 +158,11 @@ class RewriteBatch {
   size_t max_files_;
   std::vector<Pending> pending_;
   size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
+  struct Spare {
+    platform::SpareFile file;
+    std::source_location where;  // of the Retire that kept it
+  };
+  std::deque<Spare> spares_;  // oldest first
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

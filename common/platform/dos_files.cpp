@@ -193,6 +193,10 @@ DosError DosFiles::Commit(int handle) {
   return DosErrorFromErrno(fs_.Sync(handle), IoKind::kWrite);
 }
 
+DosError DosFiles::Truncate(int handle, uint64_t size) {
+  return DosErrorFromErrno(fs_.Truncate(handle, size), IoKind::kWrite);
+}
+
 DosError DosFiles::Close(int handle) {
   return DosErrorFromErrno(fs_.Close(handle), IoKind::kWrite);
 }
@@ -206,6 +210,81 @@ DosError DosFiles::Delete(const DosName& name) {
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
+DosError DosFiles::Retire(const DosName& name, SpareFile* spare) {
+  spare->host.clear();
+  Resolved r;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  if (!r.entry) return DosError::kFileNotFound;
+  const HostStat& e = r.entry_st;
+  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  if (!e.is_regular()) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
+  spare->host = r.host;
+  spare->size = e.size;
+  return DosError::kOk;
+}
+
+// What was checked when the spare was kept is checked again: the name
+// may hold something else by now. The file was kept because what replaces
+// it is on the disk; its going is pushed there too, so that a power
+// failure cannot bring it back for the next run to take up again.
+DosError DosFiles::RemoveSpare(const SpareFile& spare) {
+  if (spare.host.empty()) return DosError::kOk;
+  HostStat e;
+  if (fs_.Lstat(spare.host, &e) != 0) return DosError::kOk;
+  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  if (int err = fs_.Unlink(spare.host); err != 0) {
+    return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
+  }
+  return DosErrorFromErrno(fs_.SyncDir(SiblingFile::HostParent(spare.host)), IoKind::kWrite);
+}
+
+namespace {
+
+// Why a spare cannot serve: it has other names, another owner or another
+// user, is no regular file or no longer there, or lies on another file
+// system. Any other failure is the disk's, and ends the program.
+bool CannotServe(int err) {
+  return err == EBUSY || err == ELOOP || err == EACCES || err == EPERM || err == ENOENT || err == EXDEV ||
+         err == EISDIR;
+}
+
+}  // namespace
+
+DosError DosFiles::TakeSpare(const SpareFile& spare, const std::string& host, int* handle, bool* taken) {
+  *taken = false;
+  int fd = -1;
+  int err = fs_.Open(spare.host, HostOpen::kOverwrite, &fd);
+  if (err == 0) {
+    // Given back however this ends, a program stopped dead included.
+    struct Guard {
+      HostFs& fs;
+      int fd;
+      ~Guard() {
+        if (fd >= 0) (void)fs.Close(fd);
+      }
+    } guard{fs_, fd};
+    err = fs_.Rename(spare.host, host);
+    const bool moved = err == 0;
+    if (moved) err = fs_.SyncDir(SiblingFile::HostParent(spare.host));
+    const int watched = fs_.ConfirmOverwrite(fd);  // always: it ends the watch
+    if (err == 0) err = watched;
+    if (err == 0) {
+      guard.fd = -1;
+      *handle = fd;
+      *taken = true;
+      return DosError::kOk;
+    }
+    // Moved, but opened by somebody meanwhile, or its old name perhaps still
+    // on the disk: nothing is written over, and it goes.
+    if (moved) {
+      if (!CannotServe(err)) return DosErrorFromErrno(err, IoKind::kWrite);
+      return DosErrorFromErrno(fs_.Unlink(host), IoKind::kOther);
+    }
+  }
+  if (!CannotServe(err)) return DosErrorFromErrno(err, IoKind::kOther);
+  return RemoveSpare(spare);
+}
+
 // The new directory's entry is pushed to the disk at once: files written
 // into it later must not be lost with it at a power failure.
 DosError DosFiles::MakeDir(const DosName& name) {
@@ -216,7 +295,7 @@ DosError DosFiles::MakeDir(const DosName& name) {
   return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
 }
 
-DosError DosFiles::CreateSibling(const DosName& target, SiblingFile* out) {
+DosError DosFiles::CreateSibling(const DosName& target, SiblingFile* out, SpareFile* spare) {
   Resolved r;
   if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
@@ -237,6 +316,18 @@ DosError DosFiles::CreateSibling(const DosName& target, SiblingFile* out) {
   }
   const std::string host = JoinHost(r.parent, stem + std::string(kSiblingMark) + std::to_string(self));
   int handle = -1;
+  if (spare != nullptr && !spare->host.empty()) {
+    const SpareFile taking = std::move(*spare);
+    spare->host.clear();
+    bool taken = false;
+    if (DosError err = TakeSpare(taking, host, &handle, &taken); err != DosError::kOk) return err;
+    if (taken) {
+      out->handle = handle;
+      out->host = host;
+      out->reused = true;
+      return DosError::kOk;
+    }
+  }
   if (int err = fs_.Open(host, HostOpen::kCreateExclusive, &handle); err != 0) {
     return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
   }

@@ -29,13 +29,24 @@ struct DosFileInfo {
 /// under a name of this process's own.
 struct SiblingFile {
   int handle = -1;
-  std::string host;  // its host path
+  std::string host;     // its host path
+  bool reused = false;  // made of a spare: old bytes may follow what is written
 
   /// The host directory that holds it (and the file it will replace).
-  std::string directory() const {
-    const size_t slash = host.find_last_of('/');
-    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : host.substr(0, slash);
+  std::string directory() const { return HostParent(host); }
+  /// The host directory of any host path.
+  static std::string HostParent(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
   }
+};
+
+/// A file that is to go, kept for a while for the room it takes on the
+/// disk: a sibling made later can be made of it, its blocks written over
+/// instead of new ones taken while the old ones are freed.
+struct SpareFile {
+  std::string host;   // its host path; empty when there is nothing to keep
+  uint64_t size = 0;  // its size when it was kept
 };
 
 class DosFiles {
@@ -68,6 +79,8 @@ class DosFiles {
   [[nodiscard]] DosError Commit(int handle);
   /// Starts pushing the file's data to the disk without waiting (a hint).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }
+  /// Cuts the file to `size` bytes.
+  [[nodiscard]] DosError Truncate(int handle, uint64_t size);
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] DosError Close(int handle);
 
@@ -75,6 +88,13 @@ class DosFiles {
   /// points to: kFileNotFound when nothing has the name, kAccessDenied for
   /// a read-only file or a directory.
   [[nodiscard]] DosError Delete(const DosName& name);
+  /// Deletes `name` as Delete does, with the same answers, except that a
+  /// regular file stays where it is as a spare, for CreateSibling to make a
+  /// sibling of or RemoveSpare to delete. Anything else goes at once.
+  [[nodiscard]] DosError Retire(const DosName& name, SpareFile* spare);
+  /// Deletes a spare that no sibling was made of, and pushes its directory
+  /// to the disk; nothing when it is gone.
+  [[nodiscard]] DosError RemoveSpare(const SpareFile& spare);
   /// Creates one directory level and pushes its parent's entries to the
   /// disk: kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
@@ -85,7 +105,14 @@ class DosFiles {
   /// it is made with an exclusive create and never through an entry that
   /// is already there. Files that runs no longer running left at such names
   /// for the same target are removed first, so killed runs pile nothing up.
-  [[nodiscard]] DosError CreateSibling(const DosName& target, SiblingFile* out);
+  ///
+  /// With `spare`, the sibling is made of the spare's file when that is a
+  /// file of this user's with one name that nobody else has open, on the
+  /// same file system: it is moved to the sibling's name, and its old name
+  /// is pushed off the disk before a byte of it is written over. Otherwise
+  /// the spare is deleted and the sibling made new. The spare is used up
+  /// either way.
+  [[nodiscard]] DosError CreateSibling(const DosName& target, SiblingFile* out, SpareFile* spare = nullptr);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content. kAccessDenied when `target` is read-only
@@ -110,6 +137,9 @@ class DosFiles {
     HostStat st;             // what it leads to
   };
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
+  // Moves the spare to the sibling's name `host` and opens it there; false
+  // in `*taken` when it cannot serve, and then it is deleted.
+  [[nodiscard]] DosError TakeSpare(const SpareFile& spare, const std::string& host, int* handle, bool* taken);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
 

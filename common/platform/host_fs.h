@@ -31,6 +31,11 @@ enum class HostOpen {
   kRead,             // existing file, read only
   kReadWrite,        // existing file, read and write
   kCreateExclusive,  // a new file; EEXIST when any entry (a link too) has the name
+  // An existing file whose old content may be written over: refused with
+  // EBUSY unless it is a regular file (never through a link) of this user's
+  // with one name that no other handle has open. From the open on, any
+  // other open of it is noticed; ConfirmOverwrite tells.
+  kOverwrite,
 };
 
 class HostFs {
@@ -62,6 +67,12 @@ class HostFs {
   /// that a later Sync has less to wait for. Only a hint: it makes nothing
   /// durable, and a host that cannot do it does nothing.
   virtual void StartWriteback(int fd) = 0;
+  /// Cuts the file to `size` bytes.
+  [[nodiscard]] virtual int Truncate(int fd, uint64_t size) = 0;
+  /// For a handle opened kOverwrite: 0 when no other handle has opened the
+  /// file since, EBUSY when one has. Either way the watch ends, and the
+  /// file takes the permissions that a newly created one would have.
+  [[nodiscard]] virtual int ConfirmOverwrite(int fd) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] virtual int Close(int fd) = 0;
 

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 
@@ -25,6 +27,36 @@ void Fill(const struct stat& s, HostStat* st) {
   }
   st->owner_writable = (s.st_mode & S_IWUSR) != 0;
   st->size = static_cast<uint64_t>(s.st_size);
+}
+
+// The permissions of a newly created file: 0666 less the umask, which
+// Linux tells in /proc without changing it.
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    unsigned mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+      char line[128];
+      while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+      }
+      std::fclose(f);
+    }
+    return static_cast<mode_t>(0666 & ~mask & 0777);
+  }();
+  return mode;
+}
+
+// A file about to be written over is watched through a write lease: the
+// kernel grants it only while no other handle has the file open, and
+// breaks it when anyone opens the file later. A broken lease is told by
+// signal, which the kit does not want: the break is read back instead.
+int WatchOpens(int fd) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    struct sigaction now {};
+    if (::sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
+  });
+  return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : EBUSY;
 }
 
 }  // namespace
@@ -66,8 +98,14 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
     case HostOpen::kRead: flags |= O_RDONLY; break;
     case HostOpen::kReadWrite: flags |= O_RDWR; break;
     case HostOpen::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case HostOpen::kOverwrite: flags |= O_RDWR | O_NOFOLLOW; break;
   }
-  int f = ::open(path.c_str(), flags, 0666);
+  // A file that another run is about to write over is held for it for
+  // the moment it takes to move the file away; its open is retried.
+  int f = -1;
+  for (int tries = 0; (f = ::open(path.c_str(), flags, 0666)) < 0 && errno == EWOULDBLOCK && tries < 2000; ++tries) {
+    ::usleep(1000);
+  }
   if (f < 0) return errno;
   struct stat s;
   int err = 0;
@@ -75,6 +113,8 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
     err = errno;
   } else if (!S_ISREG(s.st_mode)) {
     err = EACCES;
+  } else if (mode == HostOpen::kOverwrite && (s.st_nlink != 1 || s.st_uid != ::geteuid() || WatchOpens(f) != 0)) {
+    err = EBUSY;
   } else if (::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK) != 0) {
     err = errno;
   }
@@ -135,6 +175,17 @@ int PosixHostFs::Size(int fd, uint64_t* size) {
 int PosixHostFs::Sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
 
 void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+int PosixHostFs::Truncate(int fd, uint64_t size) {
+  return ::ftruncate(fd, static_cast<off_t>(size)) != 0 ? errno : 0;
+}
+
+int PosixHostFs::ConfirmOverwrite(int fd) {
+  const int err = ::fcntl(fd, F_GETLEASE) == F_WRLCK ? 0 : EBUSY;
+  (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+  if (::fchmod(fd, NewFileMode()) != 0 && err == 0) return errno;
+  return err;
+}
 
 int PosixHostFs::Close(int fd) {
   // After close(2) fails the descriptor is gone all the same: never retry.

@@ -17,6 +17,8 @@ class PosixHostFs final : public HostFs {
   int Size(int fd, uint64_t* size) override;
   int Sync(int fd) override;
   void StartWriteback(int fd) override;
+  int Truncate(int fd, uint64_t size) override;
+  int ConfirmOverwrite(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path) override;

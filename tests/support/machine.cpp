@@ -268,6 +268,19 @@ int FaultyHostFs::Sync(int fd) {
   return err;
 }
 
+int FaultyHostFs::Truncate(int fd, uint64_t size) {
+  if (int err = Tick("truncate"); err != 0) return err > 0 ? err : EIO;
+  return real_.Truncate(fd, size);
+}
+
+int FaultyHostFs::ConfirmOverwrite(int fd) {
+  if (int err = Tick("confirm"); err != 0) {
+    (void)real_.ConfirmOverwrite(fd);  // the watch ends all the same
+    return err > 0 ? err : EIO;
+  }
+  return real_.ConfirmOverwrite(fd);
+}
+
 int FaultyHostFs::Close(int fd) {
   if (int err = Tick("close"); err != 0) {
     real_.Close(fd);

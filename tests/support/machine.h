@@ -153,6 +153,8 @@ class FaultyHostFs final : public platform::HostFs {
     Call();
     real_.StartWriteback(fd);
   }
+  int Truncate(int fd, uint64_t size) override;
+  int ConfirmOverwrite(int fd) override;
   int Close(int fd) override;
   int Unlink(const std::string& p) override;
   int Mkdir(const std::string& p) override;

@@ -45,7 +45,7 @@ bool IsTemporary(const std::string& path) {
 }
 
 // Games 0 and 1 share LORD's list; game 12 has its own LORD, a player file
-// and an older 1.5 player file.
+// and an older 1.5 player file; game 5 has only a player file.
 const std::string kCfg0 = OldConfig("C:\\LORD", "ZERO", 1);
 const std::string kCfg1 = OldConfig("C:\\LORD\\", "ONE", 2);
 const std::string kCfg12 = OldConfig("C:\\LORD2", "TWELVE", 3);
@@ -62,6 +62,7 @@ void BuildGames(const TempTree& tree) {
   tree.Put(GameRel(0) + "Korvane.Cfg", kCfg0);
   tree.Put(GameRel(0) + "Players.Krv", OldPlayer(kP1) + OldPlayer(kP2));
   tree.Put(GameRel(1) + "Korvane.Cfg", kCfg1);
+  tree.Put(GameRel(5) + "Players.Krv", OldPlayer(kP2) + OldPlayer(kP1) + OldPlayer(kP2));
   tree.Put(GameRel(12) + "Korvane.Cfg", kCfg12);
   tree.Put(GameRel(12) + "Players.Krv", OldPlayer(kP2));
   tree.Put(GameRel(12) + "Player.Krv", "an older 1.5 file");
@@ -103,7 +104,9 @@ void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<s
 // Stopped at every counted file operation in turn, by a kill or by a
 // failing operation, upgrade leaves each file old or new and complete, and
 // the next run leaves exactly the files of a run that was never stopped.
-TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
+// With `bounds` of one file at a time, the 1.0 player file of game 0 is
+// written over with game 12's 1.5 file.
+void EveryStopIsFinishedByTheNextRun(const upgrade::BatchBounds& bounds, bool spares_reused) {
   Tree before, after;
   int operations = 0;
   {
@@ -111,7 +114,11 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
     BuildGames(m.tree);
     before = Snapshot(m.tree);
     m.fs.TrackDurability(m.tree.root());
-    auto end = RunUpgrade(m);
+    int reused = 0;
+    m.fs.on_op = [&reused](const std::string& op, const std::string&) { reused += op == "confirm"; };
+    auto end = RunUpgrade(m, "y", bounds);
+    m.fs.on_op = nullptr;
+    EXPECT_EQ(reused, spares_reused ? 1 : 0);
     ASSERT_TRUE(end);
     ASSERT_EQ(end->code, 0);
     operations = m.fs.count();
@@ -129,7 +136,8 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
   EXPECT_EQ(after.at("LORD2/3rdparty.dat"), NewLine(12) + "\r\n" + kTitle + "\r\n");
   EXPECT_EQ(after.at(GameRel(0) + "Player.Krv"), NewPlayer(kP1) + NewPlayer(kP2));
   EXPECT_EQ(after.at(GameRel(12) + "Korvane.Cfg"), NewConfig(kCfg12));
-  EXPECT_EQ(after.size(), 7u);  // no temporary file, no 1.0 player file
+  EXPECT_EQ(after.at(GameRel(5) + "Player.Krv"), NewPlayer(kP2) + NewPlayer(kP1) + NewPlayer(kP2));
+  EXPECT_EQ(after.size(), 8u);  // no temporary file, no 1.0 player file
   for (const auto& [path, bytes] : after) EXPECT_EQ(path.find("Players.Krv"), std::string::npos) << path;
   const auto allowed = Allowed(before, after);
   ASSERT_GT(operations, 20);
@@ -152,17 +160,17 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
       m.fs.TrackDurability(m.tree.root());
       m.fs.FailAt(k, stop.fault, stop.err);
       if (stop.fault == Fault::kCrash) {
-        EXPECT_THROW(RunUpgrade(m), SimulatedCrash) << where;
+        EXPECT_THROW(RunUpgrade(m, "y", bounds), SimulatedCrash) << where;
         if (stop.power_loss) m.fs.PowerLoss();
       } else {
-        auto end = RunUpgrade(m);
+        auto end = RunUpgrade(m, "y", bounds);
         ASSERT_TRUE(end) << where;
         EXPECT_NE(end->code, 0) << where;  // no failure goes unnoticed
         EXPECT_TRUE(end->text.starts_with("Runtime error ")) << where;
       }
       ExpectOldOrNew(m.tree, allowed, where);
 
-      auto end = RunUpgrade(m);
+      auto end = RunUpgrade(m, "y", bounds);
       ASSERT_TRUE(end) << where;
       EXPECT_EQ(end->code, 0) << where;
       // A lock left by a run stopped after its file took the new content
@@ -172,6 +180,12 @@ TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
       EXPECT_EQ(Differences(now, after), std::vector<std::string>{}) << where;
     }
   }
+}
+
+TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) { EveryStopIsFinishedByTheNextRun({}, false); }
+
+TEST(UpgradeCrashSafety, EveryStopIsFinishedWhenSparesAreWrittenOver) {
+  EveryStopIsFinishedByTheNextRun({.files = 2}, true);
 }
 
 // A failure ends the program with its runtime error line; the files the

@@ -93,9 +93,10 @@ inline std::string NewPlayer(const Player& p) {
 }
 
 /// Runs the whole program with `keys` typed at the question.
-inline std::optional<ProgramEnded> RunUpgrade(Machine& m, const std::string& keys = "y") {
+inline std::optional<ProgramEnded> RunUpgrade(Machine& m, const std::string& keys = "y",
+                                              const upgrade::BatchBounds& bounds = {}) {
   m.term.Type(keys);
-  return m.Run([](platform::Dos& d) { upgrade::RunUpgrade(d); });
+  return m.Run([&bounds](platform::Dos& d) { upgrade::RunUpgrade(d, bounds); });
 }
 
 /// A screen row without its trailing blanks.
