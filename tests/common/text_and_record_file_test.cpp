@@ -1,5 +1,10 @@
 // Text files and record files on real files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +209,141 @@ TEST(RewriteBatchTest, BoundedRoomAndTheOrderOfEverything) {
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(m.tree.Get("D/F" + std::to_string(10 + i) + ".DAT"), std::string(kFile, static_cast<char>('a' + i)));
   }
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadFd(int fd) {
+  std::string out(4096, '\0');
+  const ssize_t n = ::pread(fd, out.data(), out.size(), 0);
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return out;
+}
+
+// A retired file is written over only when it is the batch's alone: no
+// other name, no other owner, nobody holding it open, no link put in its
+// place. Otherwise it is deleted and the new file takes new room; whoever
+// had the old file keeps its bytes. Either way the new file holds exactly
+// what was written, however long the old one was.
+TEST(RewriteBatchTest, ASpareIsWrittenOverOnlyWhenNobodyElseHasIt) {
+  const std::string old_bytes(3000, 'o');
+  const std::string new_bytes = "the new content";
+  struct Case {
+    const char* what;
+    bool reused;
+    // Done between the retire and the new file; may leave a check for after.
+    std::function<std::function<void()>(Machine&)> spoil;
+    // Done as the spare is being moved to the new file's name.
+    std::function<void(Machine&)> at_move = {};
+  } cases[] = {
+      {"ours alone", true, [](Machine&) { return std::function<void()>{}; }},
+      {"held open by another handle", false,
+       [&](Machine& m) -> std::function<void()> {
+         const int fd = ::open(m.tree.Path("D/OLD.DAT").c_str(), O_RDONLY);
+         return [fd, &old_bytes] {
+           EXPECT_EQ(ReadFd(fd), old_bytes);
+           ::close(fd);
+         };
+       }},
+      {"a second name", false,
+       [&](Machine& m) -> std::function<void()> {
+         EXPECT_EQ(::link(m.tree.Path("D/OLD.DAT").c_str(), m.tree.Path("D/COPY.DAT").c_str()), 0);
+         return [&m, &old_bytes] { EXPECT_EQ(m.tree.Get("D/COPY.DAT"), old_bytes); };
+       }},
+      {"a link put in its place", false,
+       [&](Machine& m) -> std::function<void()> {
+         m.tree.Put("OUTSIDE", "precious");
+         ::unlink(m.tree.Path("D/OLD.DAT").c_str());
+         EXPECT_EQ(::symlink(m.tree.Path("OUTSIDE").c_str(), m.tree.Path("D/OLD.DAT").c_str()), 0);
+         return [&m] { EXPECT_EQ(m.tree.Get("OUTSIDE"), "precious"); };
+       }},
+      {"another owner", false,
+       [](Machine& m) -> std::function<void()> {
+         EXPECT_EQ(::chown(m.tree.Path("D/OLD.DAT").c_str(), 65534, 65534), 0);
+         return {};
+       }},
+      {"opened while it is being moved", false, [](Machine&) { return std::function<void()>{}; },
+       [](Machine& m) {
+         // The open waits for the mover; one that may not wait is refused,
+         // and the mover is told all the same.
+         const int fd = ::open(m.tree.Path("D/OLD.DAT").c_str(), O_RDONLY | O_NONBLOCK);
+         EXPECT_EQ(fd, -1);
+         EXPECT_EQ(errno, EWOULDBLOCK);
+       }},
+      {"gone meanwhile", false,
+       [](Machine& m) -> std::function<void()> {
+         ::unlink(m.tree.Path("D/OLD.DAT").c_str());
+         return {};
+       }},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.what) == "another owner" && ::geteuid() != 0) continue;  // only root can give a file away
+    Machine m;
+    m.tree.Put("D/OLD.DAT", old_bytes);
+    // Made new: created at its own name, rather than the spare moved there.
+    bool fresh = false;
+    m.fs.on_op = [&](const std::string& op, const std::string& path) {
+      const bool sibling = path.find(".$$$") != std::string::npos;
+      fresh |= op == "open" && sibling;
+      if (op == "rename" && sibling && c.at_move) c.at_move(m);
+    };
+    std::function<void()> check;
+    auto end = m.Run([&](Dos& d) {
+      kit::RewriteBatch batch(d);
+      batch.Retire("C:\\D\\OLD.DAT");
+      EXPECT_TRUE(m.tree.Exists("D/OLD.DAT")) << c.what << ": kept until a new file needs it";
+      check = c.spoil(m);
+      batch.Add(kit::Rewrite{.target = "C:\\D\\NEW.DAT"}, [&](kit::NewFile& out) {
+        out.Write(new_bytes);
+        return true;
+      });
+      batch.Commit();
+    });
+    EXPECT_FALSE(end) << c.what;
+    EXPECT_EQ(m.tree.Get("D/NEW.DAT"), new_bytes) << c.what;
+    EXPECT_FALSE(m.tree.Exists("D/OLD.DAT")) << c.what;
+    EXPECT_EQ(!fresh, c.reused) << c.what;
+    struct stat st {};
+    ::stat(m.tree.Path("D/NEW.DAT").c_str(), &st);
+    EXPECT_EQ(st.st_uid, ::geteuid()) << c.what;
+    if (check) check();
+    std::vector<std::string> left;
+    for (const auto& [rel, bytes] : m.tree.Files()) left.push_back(rel);
+    EXPECT_EQ(left.size(), 1u + (std::string(c.what) == "a second name") + (std::string(c.what) == "a link put in its place"))
+        << c.what;
+  }
+}
+
+// Retiring answers as deleting does; spares beyond the bound, and those
+// no new file took, are deleted.
+TEST(RewriteBatchTest, RetiringAnswersAsDeletingAndKeepsTheBound) {
+  Machine m;
+  m.tree.Put("D/RO.DAT", "read-only");
+  m.tree.SetReadOnly("D/RO.DAT", true);
+  m.tree.MakeDir("D/SUB.DIR");
+  for (const char* name : {"D/RO.DAT", "D/SUB.DIR"}) {
+    auto end = m.Run([&](Dos& d) {
+      kit::RewriteBatch batch(d);
+      batch.Retire(std::string("C:\\") + (name[2] == 'R' ? "D\\RO.DAT" : "D\\SUB.DIR"));
+    });
+    ASSERT_TRUE(end) << name;
+    EXPECT_EQ(end->code, 5) << name;
+    EXPECT_TRUE(m.tree.Exists(name)) << name;
+  }
+
+  for (int i = 0; i < 4; ++i) m.tree.Put("E/F" + std::to_string(i) + ".DAT", std::string(100 * 1000, 'x'));
+  auto end = m.Run([&](Dos& d) {
+    kit::RewriteBatch batch(d, 300 * 1000, 64);
+    batch.Retire("C:\\E\\NOTHERE.DAT");  // nothing to delete: no failure
+    for (int i = 0; i < 4; ++i) batch.Retire("C:\\E\\F" + std::to_string(i) + ".DAT");
+    EXPECT_FALSE(m.tree.Exists("E/F0.DAT")) << "beyond the bound";
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(m.tree.Exists("E/F" + std::to_string(i) + ".DAT")) << i;
+    batch.Commit();
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(m.tree.Exists("E/F" + std::to_string(i) + ".DAT")) << i;
+  });
+  EXPECT_FALSE(end);
 }
 
 }  // namespace
