@@ -54,11 +54,17 @@ void NewFile::Finish() {
 
 void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
 
-void NewFile::Sync() {
-  FailOnError(dos_, dos_.files().Commit(sibling_.handle), where_, kCommit);
-  const int handle = sibling_.handle;
-  sibling_.handle = -1;
-  FailOnError(dos_, dos_.files().Close(handle), where_, kClose);
+void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
+  std::vector<int> handles;
+  for (const NewFile* file : files) handles.push_back(file->sibling_.handle);
+  std::vector<DosError> errs;
+  dos.files().CommitEach(handles, &errs);
+  for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kCommit);
+  for (NewFile* file : files) {
+    const int handle = file->sibling_.handle;
+    file->sibling_.handle = -1;
+    FailOnError(dos, dos.files().Close(handle), file->where_, kClose);
+  }
 }
 
 void NewFile::Replace() {
@@ -74,8 +80,12 @@ void NewFile::Discard() {
   FailOnError(dos_, files.RemoveSibling(sibling_), where_, kDiscard);
 }
 
-void NewFile::SyncDirectory() {
-  FailOnError(dos_, dos_.files().SyncSiblingDirectory(sibling_), where_, kDirectory);
+void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
+  std::vector<const platform::SiblingFile*> siblings;
+  for (const NewFile* file : files) siblings.push_back(&file->sibling_);
+  std::vector<DosError> errs;
+  dos.files().SyncSiblingDirectories(siblings, &errs);
+  for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kDirectory);
 }
 
 
@@ -171,9 +181,11 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
   before_failure_.reset();
   // Every new file on the disk first, then each in its place, then each
   // directory once: the renames of one directory share one wait.
+  std::vector<NewFile*> files;
   for (Pending& p : batch) {
-    if (p.file) p.file->Sync();
+    if (p.file) files.push_back(p.file.get());
   }
+  NewFile::Sync(dos_, files);
   std::vector<NewFile*> one_per_directory;
   for (Pending& p : batch) {
     if (!p.file) continue;
@@ -184,7 +196,7 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
       one_per_directory.push_back(p.file.get());
     }
   }
-  for (NewFile* file : one_per_directory) file->SyncDirectory();
+  NewFile::SyncDirectories(dos_, one_per_directory);
   if (start_next) StartWriting();
   for (Pending& p : batch) {
     if (p.how.release_in_order) {

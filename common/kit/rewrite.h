@@ -45,14 +45,17 @@ class NewFile {
   void Finish();
   /// Starts pushing the file to the disk, not waiting for it.
   void StartWriteback();
-  /// Waits until the file is on the disk, and gives the handle back.
-  void Sync();
+  /// Waits until each file is on the disk, the waits overlapping, and
+  /// gives the handles back. A failure ends the program at the place of
+  /// the first file, in this order, that failed.
+  static void Sync(Dos& dos, const std::vector<NewFile*>& files);
 
   /// Puts the synced file in the target's place; the change is on the
-  /// disk once SyncDirectory has run (for this file or another beside it).
+  /// disk once SyncDirectories has run for this file or another beside it.
   void Replace();
-  /// Pushes the entries of the file's directory to the disk.
-  void SyncDirectory();
+  /// Pushes the entries of each file's directory to the disk, as Sync does
+  /// it for the files.
+  static void SyncDirectories(Dos& dos, const std::vector<NewFile*>& files);
   /// Removes what was made of the file.
   void Discard();
   /// The bytes written so far.

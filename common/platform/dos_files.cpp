@@ -197,6 +197,13 @@ DosError DosFiles::Truncate(int handle, uint64_t size) {
   return DosErrorFromErrno(fs_.Truncate(handle, size), IoKind::kWrite);
 }
 
+void DosFiles::CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs) {
+  std::vector<int> host_errs;
+  fs_.SyncEach(handles, &host_errs);
+  errs->clear();
+  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, IoKind::kWrite));
+}
+
 DosError DosFiles::Close(int handle) {
   return DosErrorFromErrno(fs_.Close(handle), IoKind::kWrite);
 }
@@ -347,8 +354,14 @@ DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName&
   return DosErrorFromErrno(fs_.Rename(sibling.host, dst.host), IoKind::kOther);
 }
 
-DosError DosFiles::SyncSiblingDirectory(const SiblingFile& sibling) {
-  return DosErrorFromErrno(fs_.SyncDir(sibling.directory()), IoKind::kWrite);
+void DosFiles::SyncSiblingDirectories(const std::vector<const SiblingFile*>& siblings,
+                                      std::vector<DosError>* errs) {
+  std::vector<std::string> dirs;
+  for (const SiblingFile* sibling : siblings) dirs.push_back(sibling->directory());
+  std::vector<int> host_errs;
+  fs_.SyncDirEach(dirs, &host_errs);
+  errs->clear();
+  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, IoKind::kWrite));
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {

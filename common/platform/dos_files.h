@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
@@ -77,6 +78,9 @@ class DosFiles {
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
   /// Pushes the file's data to the disk.
   [[nodiscard]] DosError Commit(int handle);
+  /// Commit for several handles, their waits overlapping; `*errs` gets
+  /// each one's answer, in the same order.
+  void CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs);
   /// Starts pushing the file's data to the disk without waiting (a hint).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }
   /// Cuts the file to `size` bytes.
@@ -116,11 +120,12 @@ class DosFiles {
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content. kAccessDenied when `target` is read-only
-  /// or a directory. The change is on the disk once SyncSiblingDirectory
+  /// or a directory. The change is on the disk once SyncSiblingDirectories
   /// has pushed the directory there.
   [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target);
-  /// Pushes the entries of the directory that holds `sibling` to the disk.
-  [[nodiscard]] DosError SyncSiblingDirectory(const SiblingFile& sibling);
+  /// Pushes the entries of the directories that hold `siblings` to the
+  /// disk, their waits overlapping; `*errs` gets each one's answer.
+  void SyncSiblingDirectories(const std::vector<const SiblingFile*>& siblings, std::vector<DosError>* errs);
   /// Removes a sibling that will not take the target's place.
   [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
 

@@ -63,6 +63,12 @@ class HostFs {
   [[nodiscard]] virtual int Size(int fd, uint64_t* size) = 0;
   /// Pushes the file's data to the disk.
   [[nodiscard]] virtual int Sync(int fd) = 0;
+  /// Sync for several handles; a host may let their waits for the disk
+  /// overlap. `*errs` gets each one's result, in the same order.
+  virtual void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) {
+    errs->clear();
+    for (int fd : fds) errs->push_back(Sync(fd));
+  }
   /// Starts writing the file's data to the disk without waiting for it, so
   /// that a later Sync has less to wait for. Only a hint: it makes nothing
   /// durable, and a host that cannot do it does nothing.
@@ -84,6 +90,11 @@ class HostFs {
   [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
   /// Pushes a directory's entries to the disk (after a rename or create).
   [[nodiscard]] virtual int SyncDir(const std::string& path) = 0;
+  /// SyncDir for several directories, as SyncEach does it for files.
+  virtual void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) {
+    errs->clear();
+    for (const std::string& path : paths) errs->push_back(SyncDir(path));
+  }
 
   /// A number that tells this process from every other one running now.
   [[nodiscard]] virtual int64_t ProcessId() = 0;

@@ -9,7 +9,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -57,6 +62,31 @@ int WatchOpens(int fd) {
     if (::sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
   });
   return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : EBUSY;
+}
+
+// Runs `work` for 0 to n-1 on a few threads at once: a flush waits for
+// the disk, and the disk serves several waits in about the time of one.
+void OnFewThreads(size_t n, const std::function<void(size_t)>& work) {
+  constexpr size_t kThreads = 8;
+  if (n <= 1) {
+    if (n == 1) work(0);
+    return;
+  }
+  const size_t count = std::min(n, kThreads);
+  auto share = [&work, n, count](size_t t) {
+    for (size_t i = t; i < n; i += count) work(i);
+  };
+  std::vector<std::thread> threads;
+  std::vector<size_t> here = {0};  // the shares this thread does itself
+  for (size_t t = 1; t < count; ++t) {
+    try {
+      threads.emplace_back(share, t);
+    } catch (const std::system_error&) {
+      here.push_back(t);  // no thread to be had: done here, one after the other
+    }
+  }
+  for (size_t t : here) share(t);
+  for (std::thread& thread : threads) thread.join();
 }
 
 }  // namespace
@@ -174,6 +204,11 @@ int PosixHostFs::Size(int fd, uint64_t* size) {
 
 int PosixHostFs::Sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
 
+void PosixHostFs::SyncEach(const std::vector<int>& fds, std::vector<int>* errs) {
+  errs->assign(fds.size(), 0);
+  OnFewThreads(fds.size(), [&](size_t i) { (*errs)[i] = Sync(fds[i]); });
+}
+
 void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 int PosixHostFs::Truncate(int fd, uint64_t size) {
@@ -207,6 +242,11 @@ int PosixHostFs::SyncDir(const std::string& path) {
   ::close(fd);
   // Some file systems cannot sync a directory; the rename stands all the same.
   return err == EINVAL ? 0 : err;
+}
+
+void PosixHostFs::SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) {
+  errs->assign(paths.size(), 0);
+  OnFewThreads(paths.size(), [&](size_t i) { (*errs)[i] = SyncDir(paths[i]); });
 }
 
 int64_t PosixHostFs::ProcessId() { return ::getpid(); }

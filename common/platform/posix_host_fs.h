@@ -16,6 +16,7 @@ class PosixHostFs final : public HostFs {
   int Seek(int fd, uint64_t pos) override;
   int Size(int fd, uint64_t* size) override;
   int Sync(int fd) override;
+  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override;
   void StartWriteback(int fd) override;
   int Truncate(int fd, uint64_t size) override;
   int ConfirmOverwrite(int fd) override;
@@ -24,6 +25,7 @@ class PosixHostFs final : public HostFs {
   int Mkdir(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDir(const std::string& path) override;
+  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override;
   int64_t ProcessId() override;
   bool ProcessAlive(int64_t id) override;
 };

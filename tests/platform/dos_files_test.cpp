@@ -114,7 +114,9 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), DosError::kOk);
-  ASSERT_EQ(files().SyncSiblingDirectory(sibling), DosError::kOk);
+  std::vector<DosError> errs;
+  files().SyncSiblingDirectories({&sibling}, &errs);
+  EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
   EXPECT_EQ(m.tree.Files().size(), 7u);            // and the sibling is gone
 }
