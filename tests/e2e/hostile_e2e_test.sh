@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The programs against a careless or hostile neighbour, in a real terminal
 # on real files: links planted at the names an install uses, setup and
-# upgrade started at the same moment, a terminal that goes away, and a
+# upgrade started at the same moment, two upgrades at the same moment, a
+# terminal that goes away, and a
 # program directory that DOS cannot name. Takes the directory that holds
 # the built programs.
 set -eu
@@ -87,6 +88,70 @@ for round in 1 2 3; do
   expect_eq "$(leftovers)" "" "round $round: left behind"
 done
 tm kill-session -t u 2>/dev/null || true
+
+# --- two upgrades at the same moment, on enough games that converted 1.0
+# player files are written over with later games' new ones: whichever
+# finishes what, every game ends with its own players, as after one run ---
+many_games() {
+  rm -rf "$1"
+  mkdir -p "$1/DOORS/KORV" "$1/LORD"
+  cp "$BIN/upgrade" "$1/DOORS/KORV/"
+  python3 - "$1" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+rng = random.Random(7)
+lines = []
+for n in range(10, 210):
+    d = "%s/DOORS/KORV/Korv%d" % (root, n)
+    os.mkdir(d)
+    cfg = bytes([7]) + b"C:\\LORD" + bytes(248) + bytes([3]) + b"SYS" + bytes(252) + bytes(265)
+    open(d + "/Korvane.Cfg", "wb").write(cfg)
+    open(d + "/Players.Krv", "wb").write(bytes(rng.randrange(256) for _ in range(325 * rng.randrange(1, 120))))
+    lines += ["C:\\DOORS\\KORV\\Korvane /N* /E %d" % n, "Game %d" % n]
+open(root + "/LORD/3rdparty.dat", "w", newline="").write("\r\n".join(lines) + "\r\n")
+PY
+}
+# upgrade_in SESSION TREE: starts upgrade in a session of its own; its exit
+# code lands in $WORK/SESSION.exit.
+upgrade_in() {
+  rm -f "$WORK/$1.exit"
+  tm kill-session -t "$1" 2>/dev/null || true
+  tm new-session -d -s "$1" -x 80 -y 25 -c "$2/DOORS/KORV" \
+    "env LANG=C.UTF-8 TERM=xterm-256color DOS_DRIVE_C='$2' ./upgrade; echo \$? > '$WORK/$1.exit'; sleep 600"
+  local i=0
+  until tm capture-pane -p -t "$1" | grep -qF "[Y/N]"; do
+    i=$((i + 1)); [ $i -lt 400 ] || fail "upgrade did not ask in $1"; sleep 0.05
+  done
+}
+upgrade_end() {
+  local i=0
+  until [ -s "$WORK/$1.exit" ]; do
+    i=$((i + 1)); [ $i -lt 1200 ] || fail "upgrade did not end in $1"; sleep 0.05
+  done
+  cat "$WORK/$1.exit"
+}
+many_games "$WORK/alone"
+upgrade_in alone "$WORK/alone"
+tm send-keys -t alone y
+expect_eq "$(upgrade_end alone)" 0 "one upgrade's exit code"
+for round in 1 2; do
+  many_games "$WORK/both"
+  upgrade_in u1 "$WORK/both"
+  upgrade_in u2 "$WORK/both"
+  tm send-keys -t u1 y
+  tm send-keys -t u2 y
+  codes="$(upgrade_end u1) $(upgrade_end u2)"
+  # One of them may find a 1.0 file gone that the other has finished with
+  # (runtime error 2); a third run then finds what is left to do.
+  case "$codes" in 0\ 0|0\ 2|2\ 0) ;; *) fail "round $round: exit codes $codes" ;; esac
+  upgrade_in u3 "$WORK/both"
+  tm send-keys -t u3 y
+  expect_eq "$(upgrade_end u3)" 0 "round $round: the third run's exit code"
+  diff -r "$WORK/alone" "$WORK/both" >/dev/null ||
+    fail "round $round: two upgrades at once left other files: $(diff -rq "$WORK/alone" "$WORK/both" | head -5)"
+done
+tm kill-session -t u1 2>/dev/null || true
+tm kill-session -t u2 2>/dev/null || true
 
 # --- the terminal goes away: the program ends at once, as a hang-up does ---
 fresh_tree
