@@ -2,18 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <functional>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace platform {
@@ -35,16 +32,24 @@ void Fill(const struct stat& s, HostStat* st) {
 }
 
 // The permissions of a newly created file: 0666 less the umask, which
-// Linux tells in /proc without changing it.
+// Linux tells in /proc without changing it ("Umask:\t0022").
 mode_t NewFileMode() {
   static const mode_t mode = [] {
     unsigned mask = 022;
-    if (FILE* f = std::fopen("/proc/self/status", "re")) {
-      char line[128];
-      while (std::fgets(line, sizeof line, f) != nullptr) {
-        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    char text[4096];
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+    if (fd >= 0) ::close(fd);
+    if (n > 0) {
+      text[n] = '\0';
+      if (const char* at = std::strstr(text, "Umask:")) {
+        at += 6;
+        while (*at == ' ' || *at == '\t') ++at;
+        unsigned value = 0;
+        bool digits = false;
+        for (; *at >= '0' && *at <= '7'; ++at, digits = true) value = value * 8 + static_cast<unsigned>(*at - '0');
+        if (digits) mask = value;
       }
-      std::fclose(f);
     }
     return static_cast<mode_t>(0666 & ~mask & 0777);
   }();
@@ -56,37 +61,45 @@ mode_t NewFileMode() {
 // breaks it when anyone opens the file later. A broken lease is told by
 // signal, which the kit does not want: the break is read back instead.
 int WatchOpens(int fd) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] {
+  static const bool quiet = [] {
     struct sigaction now {};
     if (::sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
-  });
+    return true;
+  }();
+  (void)quiet;
   return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : EBUSY;
 }
 
 // Runs `work` for 0 to n-1 on a few threads at once: a flush waits for
 // the disk, and the disk serves several waits in about the time of one.
+// Plain POSIX threads: the programs need nothing more of threads, and a
+// share that gets no thread is done here.
 void OnFewThreads(size_t n, const std::function<void(size_t)>& work) {
   constexpr size_t kThreads = 8;
-  if (n <= 1) {
-    if (n == 1) work(0);
-    return;
-  }
-  const size_t count = std::min(n, kThreads);
-  auto share = [&work, n, count](size_t t) {
-    for (size_t i = t; i < n; i += count) work(i);
-  };
-  std::vector<std::thread> threads;
-  std::vector<size_t> here = {0};  // the shares this thread does itself
-  for (size_t t = 1; t < count; ++t) {
-    try {
-      threads.emplace_back(share, t);
-    } catch (const std::system_error&) {
-      here.push_back(t);  // no thread to be had: done here, one after the other
+  struct Share {
+    const std::function<void(size_t)>* work;
+    size_t first, n, step;
+    void Run() const {
+      for (size_t i = first; i < n; i += step) (*work)(i);
     }
+  };
+  const size_t count = std::min(n, kThreads);
+  Share shares[kThreads];
+  pthread_t threads[kThreads];
+  bool started[kThreads] = {};
+  for (size_t t = 0; t < count; ++t) shares[t] = Share{&work, t, n, count};
+  for (size_t t = 1; t < count; ++t) {
+    started[t] = ::pthread_create(&threads[t], nullptr, [](void* share) -> void* {
+      static_cast<const Share*>(share)->Run();
+      return nullptr;
+    }, &shares[t]) == 0;
   }
-  for (size_t t : here) share(t);
-  for (std::thread& thread : threads) thread.join();
+  for (size_t t = 0; t < count; ++t) {
+    if (!started[t]) shares[t].Run();
+  }
+  for (size_t t = 1; t < count; ++t) {
+    if (started[t]) ::pthread_join(threads[t], nullptr);
+  }
 }
 
 }  // namespace

@@ -226,7 +226,8 @@ std::string ReadFd(int fd) {
 // other name, no other owner, nobody holding it open, no link put in its
 // place. Otherwise it is deleted and the new file takes new room; whoever
 // had the old file keeps its bytes. Either way the new file holds exactly
-// what was written, however long the old one was.
+// what was written, however long the old one was, and is as a new file is:
+// ours, with a new file's permissions.
 TEST(RewriteBatchTest, ASpareIsWrittenOverOnlyWhenNobodyElseHasIt) {
   const std::string old_bytes(3000, 'o');
   const std::string new_bytes = "the new content";
@@ -278,10 +279,13 @@ TEST(RewriteBatchTest, ASpareIsWrittenOverOnlyWhenNobodyElseHasIt) {
          return {};
        }},
   };
+  const mode_t umask_now = ::umask(0);
+  ::umask(umask_now);
   for (const auto& c : cases) {
     if (std::string(c.what) == "another owner" && ::geteuid() != 0) continue;  // only root can give a file away
     Machine m;
     m.tree.Put("D/OLD.DAT", old_bytes);
+    ::chmod(m.tree.Path("D/OLD.DAT").c_str(), 0604);
     // Made new: created at its own name, rather than the spare moved there.
     bool fresh = false;
     m.fs.on_op = [&](const std::string& op, const std::string& path) {
@@ -308,6 +312,7 @@ TEST(RewriteBatchTest, ASpareIsWrittenOverOnlyWhenNobodyElseHasIt) {
     struct stat st {};
     ::stat(m.tree.Path("D/NEW.DAT").c_str(), &st);
     EXPECT_EQ(st.st_uid, ::geteuid()) << c.what;
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~umask_now) << c.what << ": the permissions of a new file";
     if (check) check();
     std::vector<std::string> left;
     for (const auto& [rel, bytes] : m.tree.Files()) left.push_back(rel);
