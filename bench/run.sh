@@ -6,7 +6,7 @@
 # BUILD_DIR defaults to build-bench in the source tree. --dump also prints
 # the bytes that setup and the yardstick send for their first menu and for
 # one Down arrow. Scratch trees go to BUILD_DIR/bench/scratch and are
-# removed afterwards. Set BENCH_REPS (default 10), BENCH_LOCK_REPS (3),
+# removed afterwards. Set BENCH_REPS (default 30), BENCH_LOCK_REPS (3),
 # BENCH_INSTALL_REPS (40) and BENCH_UPGRADE_REPS (3) to change the number of
 # runs; BENCH_UPGRADE_QUICK=1 runs upgrade on 32 small games and a 0.1 GB
 # player file instead of 256 games (0.8 GB) and a 1 GB file.
@@ -35,7 +35,7 @@ echo
 echo "Terminal: 80x25 pseudo-terminal, TERM=xterm-256color, C.UTF-8.  List: 10,000 lines."
 echo
 "$build/bench/pty_bench" --setup "$build/bin/setup" --yardstick "$build/bench/yardstick" --scratch "$scratch" \
-  --reps "${BENCH_REPS:-10}" --lock-reps "${BENCH_LOCK_REPS:-3}" "${dump[@]}" || status=1
+  --reps "${BENCH_REPS:-30}" --lock-reps "${BENCH_LOCK_REPS:-3}" "${dump[@]}" || status=1
 "$build/bench/install_bench" --scratch "$scratch" --reps "${BENCH_INSTALL_REPS:-40}" --no-header || status=1
 quick=()
 if [ "${BENCH_UPGRADE_QUICK:-0}" = 1 ]; then quick=(--quick); fi
