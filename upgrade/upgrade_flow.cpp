@@ -59,7 +59,7 @@ char AskToUpdate(Dos& dos) {
 // Every game's entry is converted before any player file, and every player
 // file before any configuration, so a list that cannot be found ends the
 // run before a single game file has changed.
-void UpdateFiles(Dos& dos, const BatchBounds& bounds) {
+void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   EntryConversion entries(dos);
   Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); });
   const bool launch_lines = entries.Finish();
@@ -67,7 +67,7 @@ void UpdateFiles(Dos& dos, const BatchBounds& bounds) {
   // The new files of several games share their waits for the disk; at most
   // the bound (64 MiB) of them and of the 1.0 files kept as spares for
   // them wait beyond the one being written.
-  kit::RewriteBatch batch(dos, bounds.bytes, bounds.files);
+  kit::RewriteBatch batch(dos, bounds);
   Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
   batch.Commit();
   Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); });
@@ -81,7 +81,7 @@ void UpdateFiles(Dos& dos, const BatchBounds& bounds) {
   if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
 }
 
-void RunUpgrade(Dos& dos, const BatchBounds& bounds) {
+void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds) {
   platform::Console& con = dos.con();
   if (AskToUpdate(dos) == 'N') {
     con.WriteLn();

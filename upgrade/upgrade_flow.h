@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/rewrite.h"
 #include "upgrade/convert_records.h"
 
 namespace upgrade {
@@ -35,18 +36,12 @@ void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle);
 /// are taken without echo. Returns 'Y' or 'N'.
 char AskToUpdate(Dos& dos);
 
-/// How much of the converted files waits for the disk together.
-struct BatchBounds {
-  uint64_t bytes = 64 << 20;
-  size_t files = 64;
-};
-
 /// The three sweeps: every game's line in LORD's list, then every player
 /// file, then every configuration; then the closing lines.
-void UpdateFiles(Dos& dos, const BatchBounds& bounds = {});
+void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds = {});
 
 /// The whole program: the question, then the sweeps or the advice to come
 /// back. Ends the program with exit code 0.
-[[noreturn]] void RunUpgrade(Dos& dos, const BatchBounds& bounds = {});
+[[noreturn]] void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds = {});
 
 }  // namespace upgrade

@@ -89,8 +89,8 @@ void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
 }
 
 
-RewriteBatch::RewriteBatch(Dos& dos, uint64_t max_bytes, size_t max_files)
-    : dos_(dos), max_bytes_(max_bytes), max_files_(max_files) {}
+RewriteBatch::RewriteBatch(Dos& dos, const BatchBounds& bounds)
+    : dos_(dos), max_bytes_(bounds.bytes), max_files_(bounds.files) {}
 
 RewriteBatch::~RewriteBatch() = default;
 

@@ -95,6 +95,12 @@ struct Rewrite {
   bool require_target = false;
 };
 
+/// How much of a batch's new files waits for the disk together.
+struct BatchBounds {
+  uint64_t bytes = 64 << 20;
+  size_t files = 64;
+};
+
 /// Rewrites that share their waits for the disk (a group commit): each is
 /// built at once and its new file starts on its way to the disk; a commit
 /// then waits for a group of them, puts each in its target's place, pushes
@@ -110,8 +116,8 @@ struct Rewrite {
 /// first, so the files end as one rewrite after the other would leave them.
 class RewriteBatch {
  public:
-  /// At most `max_bytes` of new files and `max_files` files wait.
-  explicit RewriteBatch(Dos& dos, uint64_t max_bytes = 64 << 20, size_t max_files = 64);
+  /// At most `bounds.bytes` of new files and `bounds.files` files wait.
+  explicit RewriteBatch(Dos& dos, const BatchBounds& bounds = {});
   /// What has not been committed is left as a killed run leaves it (for
   /// the next run to clear): call Commit.
   ~RewriteBatch();

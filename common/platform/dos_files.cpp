@@ -38,6 +38,17 @@ int64_t SiblingOwner(const std::string& name, const std::string& stem) {
   return id;
 }
 
+// DOS refuses to delete a directory or a read-only file.
+bool DeleteRefused(const HostStat& entry) {
+  return entry.is_dir() || (entry.is_regular() && !entry.owner_writable);
+}
+
+// The DOS answer for each of several host results.
+void ToDosErrors(const std::vector<int>& host_errs, IoKind kind, std::vector<DosError>* errs) {
+  errs->clear();
+  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, kind));
+}
+
 }  // namespace
 
 DosFiles::DosFiles(HostFs& fs, DriveMap drives, DosPath cwd)
@@ -189,10 +200,6 @@ DosError DosFiles::FileSize(int handle, uint64_t* size) {
   return DosErrorFromErrno(fs_.Size(handle, size), IoKind::kOther);
 }
 
-DosError DosFiles::Commit(int handle) {
-  return DosErrorFromErrno(fs_.Sync(handle), IoKind::kWrite);
-}
-
 DosError DosFiles::Truncate(int handle, uint64_t size) {
   return DosErrorFromErrno(fs_.Truncate(handle, size), IoKind::kWrite);
 }
@@ -200,8 +207,7 @@ DosError DosFiles::Truncate(int handle, uint64_t size) {
 void DosFiles::CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs) {
   std::vector<int> host_errs;
   fs_.SyncEach(handles, &host_errs);
-  errs->clear();
-  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, IoKind::kWrite));
+  ToDosErrors(host_errs, IoKind::kWrite, errs);
 }
 
 DosError DosFiles::Close(int handle) {
@@ -212,8 +218,7 @@ DosError DosFiles::Delete(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
-  const HostStat& e = r.entry_st;
-  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
@@ -223,7 +228,7 @@ DosError DosFiles::Retire(const DosName& name, SpareFile* spare) {
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
   const HostStat& e = r.entry_st;
-  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  if (DeleteRefused(e)) return DosError::kAccessDenied;
   if (!e.is_regular()) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
   spare->host = r.host;
   spare->size = e.size;
@@ -238,7 +243,7 @@ DosError DosFiles::RemoveSpare(const SpareFile& spare) {
   if (spare.host.empty()) return DosError::kOk;
   HostStat e;
   if (fs_.Lstat(spare.host, &e) != 0) return DosError::kOk;
-  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  if (DeleteRefused(e)) return DosError::kAccessDenied;
   if (int err = fs_.Unlink(spare.host); err != 0) {
     return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
   }
@@ -360,8 +365,7 @@ void DosFiles::SyncSiblingDirectories(const std::vector<const SiblingFile*>& sib
   for (const SiblingFile* sibling : siblings) dirs.push_back(sibling->directory());
   std::vector<int> host_errs;
   fs_.SyncDirEach(dirs, &host_errs);
-  errs->clear();
-  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, IoKind::kWrite));
+  ToDosErrors(host_errs, IoKind::kWrite, errs);
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {

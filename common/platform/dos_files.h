@@ -76,10 +76,8 @@ class DosFiles {
   /// Moves the position of the next read or write.
   [[nodiscard]] DosError Seek(int handle, uint64_t pos);
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
-  /// Pushes the file's data to the disk.
-  [[nodiscard]] DosError Commit(int handle);
-  /// Commit for several handles, their waits overlapping; `*errs` gets
-  /// each one's answer, in the same order.
+  /// Pushes the data of each file to the disk, their waits overlapping;
+  /// `*errs` gets each one's answer, in the same order.
   void CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs);
   /// Starts pushing the file's data to the disk without waiting (a hint).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }

@@ -178,7 +178,7 @@ TEST(RewriteBatchTest, BoundedRoomAndTheOrderOfEverything) {
     if (op == "rename") events.push_back("replace " + path.substr(path.size() - 6));
     if (op == "syncdir") events.push_back("directory");
   };
-  kit::RewriteBatch batch(*m.dos, kBound, 64);
+  kit::RewriteBatch batch(*m.dos, {.bytes = kBound, .files = 64});
   for (int i = 0; i < 12; ++i) {
     const std::string name = "C:\\D\\F" + std::to_string(10 + i) + ".DAT";
     batch.Add(
@@ -340,7 +340,7 @@ TEST(RewriteBatchTest, RetiringAnswersAsDeletingAndKeepsTheBound) {
 
   for (int i = 0; i < 4; ++i) m.tree.Put("E/F" + std::to_string(i) + ".DAT", std::string(100 * 1000, 'x'));
   auto end = m.Run([&](Dos& d) {
-    kit::RewriteBatch batch(d, 300 * 1000, 64);
+    kit::RewriteBatch batch(d, {.bytes = 300 * 1000, .files = 64});
     batch.Retire("C:\\E\\NOTHERE.DAT");  // nothing to delete: no failure
     for (int i = 0; i < 4; ++i) batch.Retire("C:\\E\\F" + std::to_string(i) + ".DAT");
     EXPECT_FALSE(m.tree.Exists("E/F0.DAT")) << "beyond the bound";

@@ -36,6 +36,27 @@ PY
 # leftovers: lock files and new files that a run left behind.
 leftovers() { find "$TREE" \( -name '*X' -o -name '*.$$$*' \) -printf '%P\n' | sort; }
 
+# upgrade_in SESSION TREE: starts upgrade in a session of its own; its exit
+# code lands in $WORK/SESSION.exit.
+upgrade_in() {
+  rm -f "$WORK/$1.exit"
+  tm kill-session -t "$1" 2>/dev/null || true
+  tm new-session -d -s "$1" -x 80 -y 25 -c "$2/DOORS/KORV" \
+    "env LANG=C.UTF-8 TERM=xterm-256color DOS_DRIVE_C='$2' ./upgrade; echo \$? > '$WORK/$1.exit'; sleep 600"
+  local i=0
+  until tm capture-pane -p -t "$1" | grep -qF "[Y/N]"; do
+    i=$((i + 1)); [ $i -lt 400 ] || fail "upgrade did not ask in $1"; sleep 0.05
+  done
+}
+# upgrade_end SESSION: until that upgrade has ended; prints its exit code.
+upgrade_end() {
+  local i=0
+  until [ -s "$WORK/$1.exit" ]; do
+    i=$((i + 1)); [ $i -lt 1200 ] || fail "upgrade did not end in $1"; sleep 0.05
+  done
+  cat "$WORK/$1.exit"
+}
+
 # --- links at the install's temporary and lock names ---
 fresh_tree
 echo precious > "$WORK/victim"
@@ -62,24 +83,13 @@ for round in 1 2 3; do
   start_in "$KIT" ./setup
   wait_for "<-Do This First"
   keys 2
-  rm -f "$WORK/uexit"
-  tm kill-session -t u 2>/dev/null || true
-  tm new-session -d -s u -x 80 -y 25 -c "$KIT" \
-    "env LANG=C.UTF-8 TERM=xterm-256color ./upgrade; echo \$? > '$WORK/uexit'; sleep 600"
-  i=0
-  until tm capture-pane -p -t u | grep -qF "[Y/N]"; do
-    i=$((i + 1)); [ $i -lt 400 ] || fail "upgrade did not ask"; sleep 0.05
-  done
+  upgrade_in u "$TREE"
   tm send-keys -t t Enter
   tm send-keys -t u y
   wait_for "The Hollow of the Korvane installed." 30
   keys x q y
   expect_eq "$(wait_exit 15)" 0 "setup's exit code, round $round"
-  i=0
-  until [ -s "$WORK/uexit" ]; do
-    i=$((i + 1)); [ $i -lt 600 ] || fail "upgrade did not end"; sleep 0.05
-  done
-  expect_eq "$(cat "$WORK/uexit")" 0 "upgrade's exit code, round $round"
+  expect_eq "$(upgrade_end u)" 0 "upgrade's exit code, round $round"
   printf 'Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\r\n%s\r\nCall C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\nCall C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\r\n%s\r\nLAST LINE\r\n' \
     "$TITLE" "$TITLE" > "$WORK/list"
   cmp "$WORK/list" "$TREE/LORD/3rdparty.dat" || fail "round $round: the list lost a change: $(cat -A "$TREE/LORD/3rdparty.dat")"
@@ -110,25 +120,6 @@ for n in range(10, 210):
     lines += ["C:\\DOORS\\KORV\\Korvane /N* /E %d" % n, "Game %d" % n]
 open(root + "/LORD/3rdparty.dat", "w", newline="").write("\r\n".join(lines) + "\r\n")
 PY
-}
-# upgrade_in SESSION TREE: starts upgrade in a session of its own; its exit
-# code lands in $WORK/SESSION.exit.
-upgrade_in() {
-  rm -f "$WORK/$1.exit"
-  tm kill-session -t "$1" 2>/dev/null || true
-  tm new-session -d -s "$1" -x 80 -y 25 -c "$2/DOORS/KORV" \
-    "env LANG=C.UTF-8 TERM=xterm-256color DOS_DRIVE_C='$2' ./upgrade; echo \$? > '$WORK/$1.exit'; sleep 600"
-  local i=0
-  until tm capture-pane -p -t "$1" | grep -qF "[Y/N]"; do
-    i=$((i + 1)); [ $i -lt 400 ] || fail "upgrade did not ask in $1"; sleep 0.05
-  done
-}
-upgrade_end() {
-  local i=0
-  until [ -s "$WORK/$1.exit" ]; do
-    i=$((i + 1)); [ $i -lt 1200 ] || fail "upgrade did not end in $1"; sleep 0.05
-  done
-  cat "$WORK/$1.exit"
 }
 many_games "$WORK/alone"
 upgrade_in alone "$WORK/alone"

@@ -145,7 +145,9 @@ TEST_F(DosFilesTest, InjectedFaultsArriveAsDosErrors) {
   m.fs.FailAt(1, Fault::kErrno, EIO);
   EXPECT_EQ(files().Write(h, "abcdef", 6), DosError::kWriteFault);
   m.fs.FailAt(1, Fault::kErrno, EROFS);
-  EXPECT_EQ(files().Commit(h), DosError::kWriteProtected);
+  std::vector<DosError> errs;
+  files().CommitEach({h}, &errs);
+  EXPECT_EQ(errs, std::vector<DosError>{DosError::kWriteProtected});
   EXPECT_EQ(files().Close(h), DosError::kOk);
   m.fs.FailAt(1, Fault::kErrno, EIO);
   EXPECT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &h), DosError::kWriteFault);

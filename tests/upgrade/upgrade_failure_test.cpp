@@ -106,7 +106,7 @@ void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<s
 // the next run leaves exactly the files of a run that was never stopped.
 // With `bounds` of one file at a time, the 1.0 player file of game 0 is
 // written over with game 12's 1.5 file.
-void EveryStopIsFinishedByTheNextRun(const upgrade::BatchBounds& bounds, bool spares_reused) {
+void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, bool spares_reused) {
   Tree before, after;
   int operations = 0;
   {

@@ -94,7 +94,7 @@ inline std::string NewPlayer(const Player& p) {
 
 /// Runs the whole program with `keys` typed at the question.
 inline std::optional<ProgramEnded> RunUpgrade(Machine& m, const std::string& keys = "y",
-                                              const upgrade::BatchBounds& bounds = {}) {
+                                              const kit::BatchBounds& bounds = {}) {
   m.term.Type(keys);
   return m.Run([&bounds](platform::Dos& d) { upgrade::RunUpgrade(d, bounds); });
 }
