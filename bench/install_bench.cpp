@@ -53,36 +53,29 @@ class NullTerminal final : public platform::Terminal {
 
 // The host file system, with the time spent in the sync calls counted and
 // the calls themselves skipped when asked.
-class SyncTimingFs final : public platform::HostFs {
+class SyncTimingFs final : public platform::ForwardingHostFs {
  public:
+  SyncTimingFs() : ForwardingHostFs(real_) {}
+
   bool skip_sync = false;
   double sync_ms = 0;     // file and directory syncs together
   double dir_sync_ms = 0; // the directory syncs alone
   int syncs = 0;
 
-  int Stat(const std::string& p, platform::HostStat* st) override { return real_.Stat(p, st); }
-  int Lstat(const std::string& p, platform::HostStat* st) override { return real_.Lstat(p, st); }
-  int64_t ProcessId() override { return real_.ProcessId(); }
-  bool ProcessAlive(int64_t id) override { return real_.ProcessAlive(id); }
-  int ListDir(const std::string& p, std::vector<std::string>* n) override { return real_.ListDir(p, n); }
-  int Open(const std::string& p, platform::HostOpen m, int* fd) override { return real_.Open(p, m, fd); }
-  int Read(int fd, void* buf, size_t n, size_t* got) override { return real_.Read(fd, buf, n, got); }
-  int Write(int fd, const void* buf, size_t n, size_t* put) override { return real_.Write(fd, buf, n, put); }
-  int Seek(int fd, uint64_t pos) override { return real_.Seek(fd, pos); }
-  int Size(int fd, uint64_t* size) override { return real_.Size(fd, size); }
-  int Sync(int fd) override { return Timed([&] { return real_.Sync(fd); }); }
-  void StartWriteback(int fd) override { real_.StartWriteback(fd); }
-  int Truncate(int fd, uint64_t size) override { return real_.Truncate(fd, size); }
-  int ConfirmOverwrite(int fd) override { return real_.ConfirmOverwrite(fd); }
-  int Close(int fd) override { return real_.Close(fd); }
-  int Unlink(const std::string& p) override { return real_.Unlink(p); }
-  int Mkdir(const std::string& p) override { return real_.Mkdir(p); }
-  int Rename(const std::string& a, const std::string& b) override { return real_.Rename(a, b); }
+  int Sync(int fd) override { return Timed([&] { return inner().Sync(fd); }); }
+  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override {
+    errs->clear();
+    for (int fd : fds) errs->push_back(Sync(fd));
+  }
   int SyncDir(const std::string& p) override {
     double before = sync_ms;
-    int r = Timed([&] { return real_.SyncDir(p); });
+    int r = Timed([&] { return inner().SyncDir(p); });
     dir_sync_ms += sync_ms - before;
     return r;
+  }
+  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override {
+    errs->clear();
+    for (const std::string& p : paths) errs->push_back(SyncDir(p));
   }
 
  private:

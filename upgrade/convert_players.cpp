@@ -1,6 +1,9 @@
 #include "upgrade/convert_players.h"
 
 #include <cstring>
+#include <memory>
+
+#include "platform/cp437.h"
 
 #include "kit/game_files.h"
 #include "kit/files.h"
@@ -33,18 +36,33 @@ Text OldPlayerFileName(const Dos& dos, uint8_t n) { return kit::AsText(kit::Game
 // The 1.5 file is in place, on the disk, before the 1.0 file goes. A run
 // that stops before the replace leaves the 1.0 file to the next run; one
 // that stops between the replace and the delete makes the next run convert
-// the same 1.0 file into the same 1.5 file again. The 1.0 file goes as a
-// spare: the next game's 1.5 file is written over its blocks.
+// the same 1.0 file into the same 1.5 file again. A 1.0 file that changed
+// after it was read (the 1.0 game still running) is kept, and the run
+// ends: the next run converts it as it is then.
 void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
   const Text old_name = OldPlayerFileName(dos, n);
   const Text new_name = kit::AsText(kit::GameDirOf(dos, n) + "Player.Krv");
+  auto read = std::make_shared<platform::FileVersion>();
+  const std::source_location where = std::source_location::current();
   batch.Add(
-      kit::Rewrite{.target = new_name},
-      [&](kit::NewFile& out) {
-        ConvertRecords<OldPlayerRecord, PlayerRecord>(dos, old_name, out, ConvertPlayerBytes);
+      kit::Rewrite{.target = new_name, .access_of = old_name},
+      [&dos, old_name, read](kit::NewFile& out) {
+        *read = ConvertRecords<OldPlayerRecord, PlayerRecord>(dos, old_name, out, ConvertPlayerBytes);
         return true;
       },
-      [&batch, old_name] { batch.Retire(old_name); });
+      [&batch, &dos, old_name, read, where] {
+        const platform::DosError err = dos.files().DeleteIfUnchanged(old_name, *read);
+        if (err == platform::DosError::kFileChanged) {
+          dos.Fail(err, where, 5,
+                   platform::Cp437ToUtf8(old_name).value_or(old_name) +
+                       " changed while upgrade converted it, so it is kept. Run upgrade again once the game of "
+                       "version 1.0 is no longer running.");
+        }
+        if (err == platform::DosError::kFileNotFound) return;
+        kit::FailOnError(dos, err, where, 5);
+        batch.Deleted(old_name, where);
+      },
+      where);
 }
 
 void ConvertPlayers(Dos& dos, uint8_t n) {

@@ -54,9 +54,11 @@ void ConvertPlayerBytes(const uint8_t* from, uint8_t* to);
 Text OldPlayerFileName(const Dos& dos, uint8_t n);
 
 /// Replaces the game's 1.0 player file by a 1.5 "Player.Krv" holding the
-/// same players in the same order, as one rewrite of `batch`: the 1.0 file
-/// is removed once the 1.5 file is in place and on the disk. A file that
-/// cannot be converted ends the program.
+/// same players in the same order, with the 1.0 file's owner, group,
+/// permissions and ACL, as one rewrite of `batch`: the 1.0 file is removed
+/// once the 1.5 file is in place and on the disk, if it still is the file
+/// that was converted. A file that cannot be converted, or that changed
+/// meanwhile, ends the program.
 void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
 /// The same, committed at once.
 void ConvertPlayers(Dos& dos, uint8_t n);

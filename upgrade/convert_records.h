@@ -27,20 +27,24 @@ inline Text ConfigFileOf(const Dos& dos, uint8_t n) { return kit::ConfigFileName
 
 /// Converts the records of the file `from` with `convert` (one record of
 /// the old layout in, one of the new layout out) into `out`, many records
-/// at a time. Records keep their order and number; a file that is not a
-/// whole number of records ends the program, at the place of the caller.
+/// at a time, and returns the version of the file it read. Records keep
+/// their order and number; a file that is not a whole number of records
+/// ends the program before a byte is written, at the place of the caller.
 template <class Old, class New>
-void ConvertRecords(Dos& dos, const Text& from, kit::NewFile& out, void (*convert)(const uint8_t*, uint8_t*),
-                    const std::source_location& where = std::source_location::current()) {
+platform::FileVersion ConvertRecords(Dos& dos, const Text& from, kit::NewFile& out,
+                                     void (*convert)(const uint8_t*, uint8_t*),
+                                     const std::source_location& where = std::source_location::current()) {
   constexpr size_t kRecordsPerRead = 1024;
   kit::RecordFile old_file(dos, from, Old::kSize);
   old_file.Reset(where, 1);
+  if (old_file.size() % Old::kSize != 0) kit::FailOnError(dos, platform::DosError::kDiskReadError, where, 3);
   std::vector<uint8_t> in(kRecordsPerRead * Old::kSize);
   while (const size_t n = old_file.ReadMany(in.data(), kRecordsPerRead, where, 3)) {
     uint8_t* to = out.Append(n * New::kSize);
     for (size_t i = 0; i < n; ++i) convert(&in[i * Old::kSize], to + i * New::kSize);
   }
   old_file.Close(where, 4);
+  return old_file.version();
 }
 
 }  // namespace upgrade

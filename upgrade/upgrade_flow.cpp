@@ -65,8 +65,7 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   const bool launch_lines = entries.Finish();
 
   // The new files of several games share their waits for the disk; at most
-  // the bound (64 MiB) of them and of the 1.0 files kept as spares for
-  // them wait beyond the one being written.
+  // the bound (64 MiB) of them wait beyond the one being written.
   kit::RewriteBatch batch(dos, bounds);
   Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
   batch.Commit();

@@ -11,20 +11,58 @@ constexpr uint64_t kStaleLockTicks = 55;
 constexpr int kLockPollMs = 50;
 }  // namespace
 
-bool FileExists(Dos& dos, const DosName& name) {
+namespace {
+
+// A look-up that may not guess: two host entries answer to the name.
+void FailOnTwins(Dos& dos, DosError err, const std::source_location& where) {
+  if (err == DosError::kNameTwins) dos.Fail(err, where);
+}
+
+// How a lock's waiter tells that it waits: on the bottom row, which no
+// screen of the kit uses, in black on grey.
+constexpr int kWaitRow = 25;
+constexpr uint8_t kWaitColours = 0x70;
+
+// The words of the bottom row while a live holder keeps a lock, within 79
+// columns (the 80th would scroll the screen): the whole name when it fits,
+// else the lock file's own name, and as much of the holder as there is
+// room for.
+std::string WaitText(const DosName& lock, const std::string& holder) {
+  constexpr size_t kRoom = platform::TextScreen::kCols - 1;
+  constexpr std::string_view kTail = "). Ctrl-C ends the wait.";
+  const std::string& name = lock.text();
+  std::string head = "Waiting for " + name + " (";
+  if (head.size() + holder.size() + kTail.size() > kRoom) {
+    head = "Waiting for " + name.substr(name.find_last_of("\\:") + 1) + " (";
+  }
+  std::string who = holder;
+  if (head.size() + who.size() + kTail.size() > kRoom) {
+    const size_t keep = kRoom > head.size() + kTail.size() + 3 ? kRoom - head.size() - kTail.size() - 3 : 0;
+    who = who.substr(0, keep) + "...";
+  }
+  return (head + who + std::string(kTail)).substr(0, kRoom);
+}
+
+}  // namespace
+
+bool FileExists(Dos& dos, const DosName& name, const std::source_location& where) {
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(name, &info) == DosError::kOk && !info.is_dir;
+  const DosError err = dos.files().GetAttributes(name, &info);
+  FailOnTwins(dos, err, where);
+  return err == DosError::kOk && !info.is_dir;
 }
 
 // "C:\LORD\" and "C:\LORD" ask about C:\LORD; "C:\" and "C:" about the
 // root of C:, and "" about the root of the current drive.
-bool DirExists(Dos& dos, const DosName& path) {
+bool DirExists(Dos& dos, const DosName& path, const std::source_location& where) {
   Text p(path.text());
   if (!p.empty() && p.back() == '\\') p.pop_back();
   if (!DosName(p).fits()) return false;
   if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
-  return dos.files().GetAttributes(p, &info) == DosError::kOk && info.is_dir;
+  const DosError err = dos.files().GetAttributes(p, &info);
+  FailOnTwins(dos, err, where);
+  return err == DosError::kOk && info.is_dir;
 }
 
 void DeleteIfExists(Dos& dos, const DosName& name) {
@@ -48,28 +86,55 @@ DosName LockName(const DosName& name) {
 // The exclusive create is the test and the taking in one step, so a name
 // that a look-up and a create would see differently (a dangling link, a
 // pipe) cannot make the wait spin: every refusal goes through the same
-// pause. The wait is counted from its own start on a clock that never
-// wraps, so it ends after 55 ticks even across midnight.
+// pause, but for one whose holder is gone. An entry's 55 ticks are counted
+// from the first look that saw it, on a clock that never wraps, so the
+// wait ends even across midnight, and a new entry at the name (another
+// program that took the lock meanwhile) is given its own 55 ticks.
 void AcquireLock(Dos& dos, const DosName& name) {
   const DosName lock = LockName(name);
+  platform::LockFiles& locks = dos.locks();
   const uint64_t start = dos.clock().Ticks();
+  platform::HostStat seen;
+  bool seen_any = false;
+  uint64_t seen_since = start;
+  bool shown = false;
+  int at_once = 0;  // looks again without a pause, after a lock was broken
   for (;;) {
-    int handle = -1;
-    DosError err = dos.files().Open(lock, platform::DosOpen::kCreateNew, &handle);
-    if (err == DosError::kOk) {
-      FailOnError(dos, dos.files().Close(handle));
-      return;
-    }
+    DosError err = locks.Take(lock);
+    if (err == DosError::kOk) break;
     if (err != DosError::kFileExists) FailOnError(dos, err);
-    if (dos.clock().Ticks() - start >= kStaleLockTicks) {
-      DosError gone = dos.files().Delete(lock);
-      if (gone != DosError::kFileNotFound) FailOnError(dos, gone);
+    platform::LockLook look;
+    FailOnError(dos, locks.Look(lock, &look));
+    const uint64_t now = dos.clock().Ticks();
+    bool broken = false;
+    if (look.verdict == platform::LockLook::kDead) {
+      FailOnError(dos, locks.Break(lock, look));
+      broken = true;
+    } else if (look.verdict != platform::LockLook::kGone) {
+      if (!seen_any || !look.entry.SameEntry(seen)) {
+        seen = look.entry;
+        seen_any = true;
+        seen_since = now;
+      }
+      if (look.verdict == platform::LockLook::kUnknown && now - seen_since >= kStaleLockTicks) {
+        FailOnError(dos, locks.Break(lock, look));
+        broken = true;
+      } else if (look.verdict == platform::LockLook::kHeld && now - start >= kStaleLockTicks) {
+        dos.con().ShowOverlay(kWaitRow, WaitText(lock, look.holder), kWaitColours);
+        shown = true;
+      }
     }
+    if (broken && at_once++ < 3) continue;
+    at_once = 0;
     dos.Sleep(kLockPollMs);
+  }
+  if (shown) {
+    dos.con().HideOverlay();
+    dos.con().Flush();
   }
 }
 
-void ReleaseLock(Dos& dos, const DosName& name) { DeleteIfExists(dos, LockName(name)); }
+void ReleaseLock(Dos& dos, const DosName& name) { FailOnError(dos, dos.locks().Give(LockName(name))); }
 
 bool RequireFile(Dos& dos, const DosName& name) {
   if (FileExists(dos, name)) {

@@ -24,11 +24,12 @@ inline void FailOnError(Dos& dos, DosError err, const std::source_location& wher
 }
 
 /// True when `name` (the whole text) names a file: not a directory, not a
-/// missing entry, not a bad name. Never fails.
-bool FileExists(Dos& dos, const DosName& name);
+/// missing entry, not a bad name. Fails only for a name that two host
+/// entries answer to, which the program must not guess between.
+bool FileExists(Dos& dos, const DosName& name, const std::source_location& where = std::source_location::current());
 /// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike,
-/// "" the root of the current drive. Never fails.
-bool DirExists(Dos& dos, const DosName& path);
+/// "" the root of the current drive. Fails only as FileExists does.
+bool DirExists(Dos& dos, const DosName& path, const std::source_location& where = std::source_location::current());
 /// Deletes the file when FileExists says it is there. A failed delete (a
 /// read-only file) ends the program.
 void DeleteIfExists(Dos& dos, const DosName& name);
@@ -41,13 +42,18 @@ Text ProgramDirUpper(const Dos& dos);
 
 /// The lock file's name: `name` with its last character replaced by "X".
 DosName LockName(const DosName& name);
-/// Creates the lock file of `name` with an exclusive create, waiting while
-/// any entry has its name; an entry still there about 55 ticks after the
-/// wait began is removed as stale, whatever it is (a link itself, never
-/// what it points to). The wait sleeps between two looks, and Ctrl-Break
-/// ends it. An entry that cannot be removed ends the program.
+/// Creates the lock file of `name` with an exclusive create and holds it,
+/// waiting while any entry has its name. A lock of the kit whose holder
+/// lives is waited on for as long as it takes (after about 3 seconds the
+/// bottom row says who holds it and that Ctrl-Break ends the wait); one
+/// whose holder is gone is removed at once. Any other entry (another
+/// program's lock) that stands unchanged for about 55 ticks is removed as
+/// stale: that very entry, a link itself and never what it points to. The
+/// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
+/// cannot be removed ends the program.
 void AcquireLock(Dos& dos, const DosName& name);
-/// Deletes the lock file of `name` if it is there.
+/// Gives the lock of `name` back: its file goes, if it still is the one
+/// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);
 /// Takes the lock of an existing file and returns true; when the file is
 /// missing, says so on the screen and ends the program with exit code 0.

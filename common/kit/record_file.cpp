@@ -15,7 +15,8 @@ RecordFile::~RecordFile() {
 void RecordFile::Reset(const Where& where, int step) {
   if (handle_ >= 0) Close(where, step);
   FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kReadWrite, &handle_), where, step);
-  FailOnError(dos_, dos_.files().FileSize(handle_, &size_), where, step);
+  FailOnError(dos_, dos_.files().VersionOf(handle_, &version_), where, step);
+  size_ = version_.size;
   pos_ = 0;
   buf_.clear();
   buf_pos_ = 0;

@@ -38,6 +38,10 @@ class RecordFile {
   /// and returns their number: 0 at the end of the file. A partial record
   /// at the end is the failure kDiskReadError, as Read gives it.
   size_t ReadMany(void* records, size_t max, const Where& where = Where::current(), int step = 0);
+  /// The file's size, as it was when it was opened.
+  uint64_t size() const { return size_; }
+  /// Which file was opened, and how it stood then.
+  const platform::FileVersion& version() const { return version_; }
   /// True when the position equals the file's size.
   bool Eof(const Where& where = Where::current(), int step = 0);
   void Close(const Where& where = Where::current(), int step = 0);
@@ -50,6 +54,7 @@ class RecordFile {
   size_t record_size_;
   int handle_ = -1;
   uint64_t size_ = 0;      // the file's size
+  platform::FileVersion version_;
   uint64_t pos_ = 0;       // the position of the next record
   std::vector<char> buf_;  // read-ahead
   size_t buf_pos_ = 0;     // next unread byte of the read-ahead

@@ -2,11 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/cp437.h"
+
 namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
-enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory, kRetire };
+enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
+
+// What ends a run whose target another program changed meanwhile.
+std::string ChangedNote(const DosName& target) {
+  return platform::Cp437ToUtf8(target.text()).value_or(target.text()) +
+         " changed while the program was making its new content, so it is left as the other program wrote it. "
+         "Run the program again.";
+}
 
 }  // namespace
 
@@ -16,8 +25,7 @@ NewFile::~NewFile() {
 
 void NewFile::Create() {
   if (sibling_.handle < 0 && sibling_.host.empty()) {
-    platform::SpareFile spare = spare_ ? spare_() : platform::SpareFile{};
-    FailOnError(dos_, dos_.files().CreateSibling(target_, &sibling_, &spare), where_, kCreate);
+    FailOnError(dos_, dos_.files().CreateSibling(target_, access_of_, &sibling_), where_, kCreate);
   }
 }
 
@@ -47,10 +55,7 @@ void NewFile::Flush() {
   buf_.clear();
 }
 
-void NewFile::Finish() {
-  Flush();
-  if (sibling_.reused) FailOnError(dos_, dos_.files().Truncate(sibling_.handle, size_), where_, kWrite);
-}
+void NewFile::Finish() { Flush(); }
 
 void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
 
@@ -67,7 +72,10 @@ void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
   }
 }
 
-void NewFile::Replace() {
+void NewFile::Replace(const platform::FileVersion& read) {
+  platform::FileVersion now;
+  FailOnError(dos_, dos_.files().VersionOf(target_, &now), where_, kReplace);
+  if (!(now == read)) dos_.Fail(DosError::kFileChanged, where_, kReplace, ChangedNote(target_));
   FailOnError(dos_, dos_.files().ReplaceWithSibling(sibling_, target_), where_, kReplace);
 }
 
@@ -81,10 +89,10 @@ void NewFile::Discard() {
 }
 
 void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
-  std::vector<const platform::SiblingFile*> siblings;
-  for (const NewFile* file : files) siblings.push_back(&file->sibling_);
+  std::vector<std::string> dirs;
+  for (const NewFile* file : files) dirs.push_back(file->directory());
   std::vector<DosError> errs;
-  dos.files().SyncSiblingDirectories(siblings, &errs);
+  dos.files().SyncDirectories(dirs, &errs);
   for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kDirectory);
 }
 
@@ -96,12 +104,14 @@ RewriteBatch::~RewriteBatch() = default;
 
 void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then,
                        const std::source_location& where) {
-  // DOS refuses to create over a read-only file: say so before anything is
-  // locked or written.
+  // DOS refuses to create over a read-only file, and the host over one the
+  // running user may not write: say so before anything is locked or
+  // written.
   platform::DosFileInfo info;
   if (dos_.files().GetAttributes(how.target, &info) == DosError::kOk && info.read_only && !info.is_dir) {
     FailOnError(dos_, DosError::kAccessDenied, where, kCreate);
   }
+  FailOnError(dos_, dos_.files().MayReplace(how.target), where, kCreate);
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {
       RequireFile(dos_, how.locks[i]);
@@ -110,21 +120,19 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
     }
   }
 
-  // A program that ends in the middle leaves the new file for the next run
-  // of the same rewrite to clear.
-  auto file = std::make_unique<NewFile>(dos_, how.target, where, [this] {
-    if (spares_.empty()) return platform::SpareFile{};
-    platform::SpareFile spare = std::move(spares_.front().file);
-    spares_.pop_front();
-    return spare;
-  });
+  // The target as the build finds it: what replaces it must be made from
+  // this very content.
+  platform::FileVersion read;
+  FailOnError(dos_, dos_.files().VersionOf(how.target, &read), where, kReplace);
+  const DosName& access_of = how.access_of.text().empty() ? how.target : how.access_of;
+  auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);
   if (!build(*file)) {
     file->Discard();
-    pending_.push_back(Pending{how, nullptr, std::move(then)});  // its locks go back in order with the others
+    pending_.push_back(Pending{how, nullptr, std::move(then), read});  // its locks go back in order with the others
     return;
   }
   file->Finish();
-  pending_.push_back(Pending{how, std::move(file), std::move(then)});
+  pending_.push_back(Pending{how, std::move(file), std::move(then), read});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
   // Half the bounds built: the group on its way to the disk is committed,
   // and the one just built starts.
@@ -143,32 +151,18 @@ void RewriteBatch::StartWriting() {
 void RewriteBatch::Commit() {
   StartWriting();
   CommitOldest(pending_.size(), false);
-  DropSpares(true);
   before_failure_.reset();
+  std::vector<std::string> dirs(deleted_in_.begin(), deleted_in_.end());
+  std::vector<DosError> errs;
+  dos_.files().SyncDirectories(dirs, &errs);
+  deleted_in_.clear();
+  for (const DosError err : errs) FailOnError(dos_, err, std::source_location::current(), kDirectory);
 }
 
-void RewriteBatch::Retire(const DosName& name, const std::source_location& where) {
-  platform::SpareFile spare;
-  const DosError err = dos_.files().Retire(name, &spare);
-  if (err == DosError::kFileNotFound) return;
-  FailOnError(dos_, err, where, kRetire);
-  if (spare.host.empty()) return;
-  spares_.push_back(Spare{std::move(spare), where});
-  DropSpares(false);
-}
-
-void RewriteBatch::DropSpares(bool all) {
-  uint64_t held = 0;
-  for (const Pending& p : pending_) held += p.file && !p.file->reused() ? p.file->size() : 0;
-  for (const Spare& s : spares_) held += s.file.size;
-  while (!spares_.empty() && (all || held > max_bytes_)) {
-    // Taken off first: a failure ends the program, and the failure's own
-    // commit must not come back to it.
-    const Spare spare = std::move(spares_.front());
-    spares_.pop_front();
-    held -= spare.file.size;
-    FailOnError(dos_, dos_.files().RemoveSpare(spare.file), spare.where, kRetire);
-  }
+void RewriteBatch::Deleted(const DosName& name, const std::source_location& where) {
+  std::string dir;
+  FailOnError(dos_, dos_.files().HostDirectoryOf(name, &dir), where, kDirectory);
+  deleted_in_.insert(dir);
 }
 
 void RewriteBatch::CommitOldest(size_t count, bool start_next) {
@@ -189,7 +183,7 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
   std::vector<NewFile*> one_per_directory;
   for (Pending& p : batch) {
     if (!p.file) continue;
-    p.file->Replace();
+    p.file->Replace(p.read);
     const std::string dir = p.file->directory();
     if (std::none_of(one_per_directory.begin(), one_per_directory.end(),
                      [&](const NewFile* f) { return f->directory() == dir; })) {
@@ -197,6 +191,7 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
     }
   }
   NewFile::SyncDirectories(dos_, one_per_directory);
+  for (const NewFile* file : one_per_directory) deleted_in_.erase(file->directory());
   if (start_next) StartWriting();
   for (Pending& p : batch) {
     if (p.how.release_in_order) {
@@ -206,7 +201,7 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
     }
     if (p.then && p.file) p.then();
   }
-  if (!pending_.empty() || !spares_.empty()) {
+  if (!pending_.empty()) {
     before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
   }
 }

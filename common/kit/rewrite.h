@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -22,11 +22,10 @@ namespace kit {
 /// blocks: nobody reads it before it is complete.
 class NewFile {
  public:
-  /// `spare`, when given, hands over a spare file to make the new file
-  /// of, or an empty one.
-  NewFile(Dos& dos, const DosName& target, const std::source_location& where,
-          std::function<platform::SpareFile()> spare = {})
-      : dos_(dos), target_(target), where_(where), spare_(std::move(spare)) {}
+  /// The new file of `target`, made as `access_of` is (owner, group,
+  /// permissions, ACL).
+  NewFile(Dos& dos, const DosName& target, const DosName& access_of, const std::source_location& where)
+      : dos_(dos), target_(target), access_of_(access_of), where_(where) {}
   /// A run that ends in the middle gives the handle back unwritten.
   ~NewFile();
   NewFile(const NewFile&) = delete;
@@ -39,9 +38,8 @@ class NewFile {
   /// Room for `n` more bytes at the end, to be filled before the next call.
   uint8_t* Append(size_t n);
 
-  /// Sends what is buffered and cuts off what a spare held beyond it. The
-  /// file is made at the first block or here: a build that fails before it
-  /// has written anything leaves nothing.
+  /// Sends what is buffered. The file is made at the first block or here:
+  /// a build that fails before it has written anything leaves nothing.
   void Finish();
   /// Starts pushing the file to the disk, not waiting for it.
   void StartWriteback();
@@ -50,9 +48,12 @@ class NewFile {
   /// the first file, in this order, that failed.
   static void Sync(Dos& dos, const std::vector<NewFile*>& files);
 
-  /// Puts the synced file in the target's place; the change is on the
-  /// disk once SyncDirectories has run for this file or another beside it.
-  void Replace();
+  /// Puts the synced file in the target's place, if the target still is
+  /// `read` (as it was when the new content was made from it): a target
+  /// that another program changed meanwhile ends the program, left as it
+  /// is. The change is on the disk once SyncDirectories has run for this
+  /// file or another beside it.
+  void Replace(const platform::FileVersion& read);
   /// Pushes the entries of each file's directory to the disk, as Sync does
   /// it for the files.
   static void SyncDirectories(Dos& dos, const std::vector<NewFile*>& files);
@@ -60,8 +61,6 @@ class NewFile {
   void Discard();
   /// The bytes written so far.
   uint64_t size() const { return size_; }
-  /// True when the file was made of a spare, in room already taken.
-  bool reused() const { return sibling_.reused; }
   /// The host directory the file lies in (empty before it is made).
   std::string directory() const { return sibling_.directory(); }
 
@@ -73,8 +72,8 @@ class NewFile {
 
   Dos& dos_;
   DosName target_;
+  DosName access_of_;
   std::source_location where_;
-  std::function<platform::SpareFile()> spare_;
   platform::SiblingFile sibling_;
   std::string buf_;
   uint64_t size_ = 0;
@@ -93,6 +92,9 @@ struct Rewrite {
   /// The first lock is taken as RequireFile takes it: when the target is
   /// missing, the program says so and ends.
   bool require_target = false;
+  /// The file whose owner, group, permissions and ACL the new file takes
+  /// (the file its content comes from); the target itself when empty.
+  DosName access_of = "";
 };
 
 /// How much of a batch's new files waits for the disk together.
@@ -110,9 +112,11 @@ struct BatchBounds {
 /// while the next group is built, and the group is committed before the
 /// next one starts to the disk (a file system that orders data before its
 /// journal makes a commit wait for every file already on its way). The
-/// waiting files take at most the batch's bounds. Each target still holds its old or its
-/// new content at every moment, and each new file is on the disk before it
-/// replaces the old one. A runtime failure while rewrites wait commits them
+/// waiting files take at most the batch's bounds. Each target still holds
+/// its old or its new content at every moment, and each new file is on the
+/// disk before it replaces the old one. A target that another program
+/// changes while its rewrite waits is not replaced: the program ends, and
+/// that change is kept. A runtime failure while rewrites wait commits them
 /// first, so the files end as one rewrite after the other would leave them.
 class RewriteBatch {
  public:
@@ -124,7 +128,8 @@ class RewriteBatch {
   RewriteBatch(const RewriteBatch&) = delete;
   RewriteBatch& operator=(const RewriteBatch&) = delete;
 
-  /// Takes the locks (a read-only target ends the program before), runs
+  /// Takes the locks (a target DOS calls read-only, or that the running
+  /// user may not write, ends the program before), runs
   /// `build` to fill the new file (reading the old content under the
   /// locks, if it wants) and keeps it for Commit; when `build` returns false
   /// the target is left as it is and the new file removed at once. `then`
@@ -133,17 +138,15 @@ class RewriteBatch {
   /// the program at the place of the caller, each step with its own pair.
   void Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then = {},
            const std::source_location& where = std::source_location::current());
-  /// Puts every waiting new file in its place, then deletes the spares.
+  /// Puts every waiting new file in its place, and pushes to the disk the
+  /// directories of the files that were deleted after their rewrites
+  /// (Deleted): a committed batch leaves nothing that a power failure could
+  /// bring back.
   void Commit();
-  /// Deletes `name` (nothing when it is not there) as far as DOS can tell,
-  /// with the answers of a delete; a regular file stays on the host as a
-  /// spare, for a later new file of the batch to be made of. Writing over a
-  /// file's blocks costs far less than freeing old ones and taking new
-  /// ones, where the disk is told of every freed block. The spares and the
-  /// waiting new files that took new room stay within the byte bound;
-  /// Commit deletes the spares left. A run that ends first leaves them as
-  /// they were.
-  void Retire(const DosName& name, const std::source_location& where = std::source_location::current());
+  /// Tells that what followed a rewrite deleted `name`: the deletion goes
+  /// to the disk with the next directory flush of its directory, at the
+  /// latest at Commit.
+  void Deleted(const DosName& name, const std::source_location& where = std::source_location::current());
 
  private:
   // Commits the `count` oldest waiting rewrites; with `start_next`, the
@@ -152,14 +155,12 @@ class RewriteBatch {
   void CommitOldest(size_t count, bool start_next);
   // Starts every built file that is not yet on its way to the disk.
   void StartWriting();
-  // Deletes the oldest spares until they and the waiting files fit the
-  // bound (all of them, with `all`).
-  void DropSpares(bool all);
 
   struct Pending {
     Rewrite how;
     std::unique_ptr<NewFile> file;
     std::function<void()> then;
+    platform::FileVersion read;  // the target as it was before the build
   };
 
   Dos& dos_;
@@ -167,11 +168,7 @@ class RewriteBatch {
   size_t max_files_;
   std::vector<Pending> pending_;
   size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
-  struct Spare {
-    platform::SpareFile file;
-    std::source_location where;  // of the Retire that kept it
-  };
-  std::deque<Spare> spares_;  // oldest first
+  std::set<std::string> deleted_in_;  // host directories whose deletions are not yet on the disk
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

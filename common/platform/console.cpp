@@ -38,6 +38,26 @@ void Console::SetCursorShape(uint8_t start, uint8_t end) {
   dirty_ = true;
 }
 
+void Console::ShowOverlay(int y, std::string_view text, uint8_t attr) {
+  if (overlay_y_ != y) {
+    HideOverlay();
+    for (int x = 1; x <= TextScreen::kCols; ++x) under_overlay_[x - 1] = screen_.At(x, y);
+    overlay_y_ = y;
+  }
+  for (int x = 1; x <= TextScreen::kCols; ++x) {
+    const size_t i = static_cast<size_t>(x - 1);
+    screen_.SetCell(x, y, Cell{i < text.size() ? static_cast<uint8_t>(text[i]) : uint8_t{' '}, attr});
+  }
+  dirty_ = true;
+}
+
+void Console::HideOverlay() {
+  if (overlay_y_ == 0) return;
+  for (int x = 1; x <= TextScreen::kCols; ++x) screen_.SetCell(x, overlay_y_, under_overlay_[x - 1]);
+  overlay_y_ = 0;
+  dirty_ = true;
+}
+
 void Console::Flush() {
   if (!dirty_) return;
   terminal_.Present(screen_);

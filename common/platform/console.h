@@ -4,6 +4,7 @@
 // before the program waits for a key, pauses or ends.
 #pragma once
 
+#include <array>
 #include <deque>
 #include <functional>
 #include <string>
@@ -42,6 +43,11 @@ class Console {
   void TextBackground(int colour);
   void ClrScr();
   void SetCursorShape(uint8_t start, uint8_t end);
+  /// Shows `text` (at most 80 characters) on row `y` over what is there,
+  /// in the colours `attr`, the rest of the row blank; the cursor and the
+  /// current colours stay. HideOverlay puts the row back as it was.
+  void ShowOverlay(int y, std::string_view text, uint8_t attr);
+  void HideOverlay();
 
   /// One key byte: a character code, or 0 and then the scan code.
   uint8_t ReadKey();
@@ -71,6 +77,8 @@ class Console {
   std::deque<uint8_t> ahead_;  // keys taken from the terminal, not yet read
   bool dirty_ = true;
   std::string last_line_;      // for Ctrl-D and Ctrl-F of the line reader
+  int overlay_y_ = 0;          // the row an overlay covers, 0 for none
+  std::array<Cell, TextScreen::kCols> under_overlay_{};
   std::function<void()> on_break_;
   std::function<void()> on_hangup_;
 };

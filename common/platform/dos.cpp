@@ -3,10 +3,19 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/start_place.h"
+
 namespace platform {
 
+namespace {
+
+// The program's own name, "setup" of "C:\DOORS\KORV\setup".
+std::string ProgramName(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
+
+}  // namespace
+
 Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_path, ExitFn exit)
-    : files_(files), console_(terminal), clock_(clock), program_path_(std::move(program_path)), exit_(std::move(exit)) {
+    : files_(files), locks_(files, ProgramName(program_path)), console_(terminal), clock_(clock), program_path_(std::move(program_path)), exit_(std::move(exit)) {
   console_.set_break_handler([this] {
     console_.WriteLn("^C");
     End(255, "");
@@ -15,6 +24,8 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
 }
 
 void Dos::End(int code, const std::string& text) {
+  locks_.GiveAll();
+  files_.RemoveUnfinished();
   console_.Flush();
   exit_(code, text);
   std::abort();  // an ExitFn that returns is a fault of its own
@@ -24,13 +35,14 @@ void Dos::Exit(int code) { End(code, ""); }
 
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
-void Dos::Fail(DosError err, const std::source_location& where, int step) {
+void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
+  if (note.empty()) note = files_.TakeNote();
   if (before_failure_) {
     std::function<void()> work = std::move(before_failure_);
     before_failure_ = nullptr;
     work();
   }
-  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)));
+  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + (note.empty() ? "" : FitLines(note)));
 }
 
 void Dos::Sleep(int ms) {

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "platform/lock_files.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal.h"
 
@@ -35,16 +36,20 @@ class Dos {
   Dos& operator=(const Dos&) = delete;
 
   DosFiles& files() { return files_; }
+  LockFiles& locks() { return locks_; }
   Console& con() { return console_; }
   Clock& clock() { return clock_; }
   const std::string& program_path() const { return program_path_; }
 
-  /// Ends the program with `code`, the screen left as it stands.
+  /// Ends the program with `code`, the screen left as it stands. On this
+  /// way out, as on every other one, the locks the program holds are given
+  /// back and the new files it had not put in place are removed.
   [[noreturn]] void Exit(int code);
   /// The runtime failure: the screen is flushed, the terminal given back,
-  /// the runtime error line written and the program ends with `err` as its
-  /// exit code. No file is closed and nothing is cleaned up.
-  [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0);
+  /// the runtime error line written, then `note` (or what the file services
+  /// know of the failure) broken into lines of 80 columns, and the program
+  /// ends with `err`'s number as its exit code. Files are not closed.
+  [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {});
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
   /// so that a failure leaves the files as one rewrite after the other
@@ -71,6 +76,7 @@ class Dos {
   [[noreturn]] void End(int code, const std::string& text);
 
   DosFiles& files_;
+  LockFiles locks_;
   Console console_;
   Clock& clock_;
   std::string program_path_;

@@ -20,10 +20,15 @@ enum class DosError : int {
   kWriteFault = 160,         // 150 + 10
   kReadFault = 161,          // 150 + 11
   kGeneralFailure = 162,     // 150 + 12
+  // Refusals DOS never had to make, reported as access denied (5): a name
+  // that two host entries answer to (they differ in case only), and a file
+  // that changed while the program worked from its content.
+  kNameTwins = 0x100 | 5,
+  kFileChanged = 0x200 | 5,
 };
 
 /// The number as the program reports it: its exit code.
-constexpr int Number(DosError err) { return static_cast<int>(err); }
+constexpr int Number(DosError err) { return static_cast<int>(err) & 0xFF; }
 
 enum class IoKind { kRead, kWrite, kOther };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -11,6 +12,11 @@ namespace {
 
 std::string JoinHost(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string HostParent(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The part of a sibling's name that follows the target's stem.
@@ -23,15 +29,15 @@ std::string StemOf(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The process number in a sibling's name, "3rdparty.$$$4711" for the stem
-// "3rdparty"; -1 when `name` is no sibling of that stem.
-int64_t SiblingOwner(const std::string& name, const std::string& stem) {
-  const size_t head = stem.size() + kSiblingMark.size();
-  if (name.size() <= head || name.size() > head + 18) return -1;
-  if (!DosNamesEqual(std::string_view(name).substr(0, stem.size()), stem)) return -1;
-  if (std::string_view(name).substr(stem.size(), kSiblingMark.size()) != kSiblingMark) return -1;
+// The process number in a sibling's name, 4711 of "3rdparty.$$$4711"; -1
+// when `name` is no sibling's name.
+int64_t SiblingOwner(const std::string& name) {
+  const size_t mark = name.rfind(kSiblingMark);
+  if (mark == std::string::npos || mark == 0) return -1;
+  const size_t digits = mark + kSiblingMark.size();
+  if (name.size() <= digits || name.size() > digits + 18) return -1;
   int64_t id = 0;
-  for (size_t i = head; i < name.size(); ++i) {
+  for (size_t i = digits; i < name.size(); ++i) {
     if (name[i] < '0' || name[i] > '9') return -1;
     id = id * 10 + (name[i] - '0');
   }
@@ -49,7 +55,35 @@ void ToDosErrors(const std::vector<int>& host_errs, IoKind kind, std::vector<Dos
   for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, kind));
 }
 
+// A DOS name with a to z in capitals: two names are the same to DOS when
+// these are equal.
+std::string FoldDosName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+FileVersion VersionFrom(const HostStat& st) {
+  return FileVersion{st.device, st.inode, st.size, st.mtime_ns, true};
+}
+
+// A directory unchanged since `kept` was read: the same directory, and
+// its times as they were (every entry made, renamed or removed in it sets
+// them).
+bool Unchanged(const HostStat& kept, const HostStat& now) {
+  return kept.SameEntry(now) && kept.mtime_ns == now.mtime_ns && kept.size == now.size;
+}
+
+// A listing is kept only when the directory's last change lies this far
+// before the moment it was read, so that a later change cannot carry the
+// same time (file systems stamp changes with a clock of ticks).
+constexpr int64_t kSettledNs = 10 * 1000 * 1000;
+
 }  // namespace
+
+std::string SiblingFile::directory() const { return HostParent(host); }
 
 DosFiles::DosFiles(HostFs& fs, DriveMap drives, DosPath cwd)
     : fs_(fs), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
@@ -63,12 +97,40 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
   if (!out->exists) out->st = HostStat{};
 }
 
-// Each component is looked up as spelled first; when no entry has exactly
-// that name, the first entry in sorted order that matches it with letters
-// a to z folded is taken. A missing last component keeps the spelling the
-// program gave it, so a new file gets the case the program chose. The last
-// component is seen as the entry itself: a link there is found even when
-// it leads nowhere.
+// Listing a directory costs far more than looking at its times, and the
+// program directory with 256 game directories in it is looked through for
+// every name: a listing is kept while the directory stays as it was.
+const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir) {
+  const int64_t now = fs_.FilesNow();
+  HostStat st;
+  if (fs_.Stat(dir, &st) != 0 || !st.is_dir()) return nullptr;
+  auto kept = listings_.find(dir);
+  if (kept != listings_.end() && Unchanged(kept->second.dir, st)) return &kept->second;
+  std::vector<std::string> names;
+  if (fs_.ListDir(dir, &names) != 0) {
+    if (kept != listings_.end()) listings_.erase(kept);
+    return nullptr;
+  }
+  Listing& listing = listings_[dir];
+  listing.dir = st;
+  listing.by_dos_name.clear();
+  std::sort(names.begin(), names.end());
+  for (const std::string& host_name : names) {
+    // A host name with no code page 437 form is no name DOS can see.
+    if (auto dos_name = Utf8ToCp437(host_name)) listing.by_dos_name[FoldDosName(*dos_name)].push_back(host_name);
+  }
+  // Read too soon after a change, it is used once and read again next time.
+  if (now - st.mtime_ns < kSettledNs || now - st.ctime_ns < kSettledNs) listing.dir = HostStat{};
+  return &listing;
+}
+
+// Each component is looked up by its DOS name among the directory's
+// entries: the one entry that answers to it, whatever its case, or none. A
+// missing last component keeps the spelling the program gave it, so a new
+// file gets the case the program chose. The last component is seen as the
+// entry itself: a link there is found even when it leads nowhere. A
+// directory that may be searched but not read is searched by the exact
+// spelling only.
 DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   if (!name.fits()) return DosError::kPathNotFound;
   auto path = ParseDosPath(name.text(), cwd_);
@@ -79,54 +141,31 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   if (fs_.Stat(root, &st) != 0 || !st.is_dir()) return DosError::kPathNotFound;
   *out = Resolved{};
 
-  // Most names are spelled as they stand on the disk: one look at the whole
-  // path settles those, since an exact match wins at every level.
-  if (!path->parts.empty()) {
-    std::string exact = root;
-    std::string parent;
-    bool convertible = true;
-    for (const auto& part : path->parts) {
-      auto host_name = Cp437ToUtf8(part);
-      if (!host_name) {
-        convertible = false;
-        break;
-      }
-      parent = exact;
-      exact = JoinHost(exact, *host_name);
-    }
-    if (convertible && fs_.Lstat(exact, &st) == 0) {
-      out->parent = parent;
-      Found(exact, st, out);
-      if (path->trailing_slash && !out->st.is_dir()) return DosError::kPathNotFound;
-      return DosError::kOk;
-    }
-  }
-
   std::string cur = root;
   out->parent = root;
   out->host = root;
   out->entry = out->exists = true;
   out->entry_st = out->st = st;
   for (size_t i = 0; i < path->parts.size(); ++i) {
-    bool last = i + 1 == path->parts.size();
+    const bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return DosError::kPathNotFound;
     std::string candidate = JoinHost(cur, *host_name);
-    bool found = fs_.Lstat(candidate, &st) == 0;
-    if (!found) {
-      std::vector<std::string> names;
-      if (fs_.ListDir(cur, &names) == 0) {
-        std::sort(names.begin(), names.end());
-        for (const auto& entry : names) {
-          auto dos_name = Utf8ToCp437(entry);
-          if (dos_name && DosNamesEqual(*dos_name, path->parts[i]) && fs_.Lstat(JoinHost(cur, entry), &st) == 0) {
-            candidate = JoinHost(cur, entry);
-            found = true;
-            break;
-          }
+    if (const Listing* listing = ListingOf(cur)) {
+      auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
+      if (it != listing->by_dos_name.end()) {
+        if (it->second.size() > 1) {
+          std::string dos_path = DosPathText(DosPath{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}, false});
+          note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(it->second.size()) +
+                  " entries of " + cur + " answer to this DOS name:";
+          for (const std::string& twin : it->second) note_ += " \"" + twin + "\"";
+          note_ += ". Rename or remove all but one of them, then run the program again.";
+          return DosError::kNameTwins;
         }
+        candidate = JoinHost(cur, it->second.front());
       }
     }
+    const bool found = fs_.Lstat(candidate, &st) == 0;
     out->parent = cur;
     if (!found) {
       if (!last) return DosError::kPathNotFound;
@@ -151,6 +190,13 @@ DosError DosFiles::GetAttributes(const DosName& name, DosFileInfo* info) {
   info->is_dir = r.st.is_dir();
   info->read_only = !r.st.owner_writable;
   info->size = r.st.size;
+  return DosError::kOk;
+}
+
+DosError DosFiles::VersionOf(const DosName& name, FileVersion* version) {
+  Resolved r;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  *version = r.exists ? VersionFrom(r.st) : FileVersion{};
   return DosError::kOk;
 }
 
@@ -197,11 +243,17 @@ DosError DosFiles::Seek(int handle, uint64_t pos) {
 }
 
 DosError DosFiles::FileSize(int handle, uint64_t* size) {
-  return DosErrorFromErrno(fs_.Size(handle, size), IoKind::kOther);
+  HostStat st;
+  if (int err = fs_.Fstat(handle, &st); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  *size = st.size;
+  return DosError::kOk;
 }
 
-DosError DosFiles::Truncate(int handle, uint64_t size) {
-  return DosErrorFromErrno(fs_.Truncate(handle, size), IoKind::kWrite);
+DosError DosFiles::VersionOf(int handle, FileVersion* version) {
+  HostStat st;
+  if (int err = fs_.Fstat(handle, &st); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  *version = VersionFrom(st);
+  return DosError::kOk;
 }
 
 void DosFiles::CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs) {
@@ -222,79 +274,13 @@ DosError DosFiles::Delete(const DosName& name) {
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
-DosError DosFiles::Retire(const DosName& name, SpareFile* spare) {
-  spare->host.clear();
+DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& version) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
-  const HostStat& e = r.entry_st;
-  if (DeleteRefused(e)) return DosError::kAccessDenied;
-  if (!e.is_regular()) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
-  spare->host = r.host;
-  spare->size = e.size;
-  return DosError::kOk;
-}
-
-// What was checked when the spare was kept is checked again: the name
-// may hold something else by now. The file was kept because what replaces
-// it is on the disk; its going is pushed there too, so that a power
-// failure cannot bring it back for the next run to take up again.
-DosError DosFiles::RemoveSpare(const SpareFile& spare) {
-  if (spare.host.empty()) return DosError::kOk;
-  HostStat e;
-  if (fs_.Lstat(spare.host, &e) != 0) return DosError::kOk;
-  if (DeleteRefused(e)) return DosError::kAccessDenied;
-  if (int err = fs_.Unlink(spare.host); err != 0) {
-    return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
-  }
-  return DosErrorFromErrno(fs_.SyncDir(SiblingFile::HostParent(spare.host)), IoKind::kWrite);
-}
-
-namespace {
-
-// Why a spare cannot serve: it has other names, another owner or another
-// user, is no regular file or no longer there, or lies on another file
-// system. Any other failure is the disk's, and ends the program.
-bool CannotServe(int err) {
-  return err == EBUSY || err == ELOOP || err == EACCES || err == EPERM || err == ENOENT || err == EXDEV ||
-         err == EISDIR;
-}
-
-}  // namespace
-
-DosError DosFiles::TakeSpare(const SpareFile& spare, const std::string& host, int* handle, bool* taken) {
-  *taken = false;
-  int fd = -1;
-  int err = fs_.Open(spare.host, HostOpen::kOverwrite, &fd);
-  if (err == 0) {
-    // Given back however this ends, a program stopped dead included.
-    struct Guard {
-      HostFs& fs;
-      int fd;
-      ~Guard() {
-        if (fd >= 0) (void)fs.Close(fd);
-      }
-    } guard{fs_, fd};
-    err = fs_.Rename(spare.host, host);
-    const bool moved = err == 0;
-    if (moved) err = fs_.SyncDir(SiblingFile::HostParent(spare.host));
-    const int watched = fs_.ConfirmOverwrite(fd);  // always: it ends the watch
-    if (err == 0) err = watched;
-    if (err == 0) {
-      guard.fd = -1;
-      *handle = fd;
-      *taken = true;
-      return DosError::kOk;
-    }
-    // Moved, but opened by somebody meanwhile, or its old name perhaps still
-    // on the disk: nothing is written over, and it goes.
-    if (moved) {
-      if (!CannotServe(err)) return DosErrorFromErrno(err, IoKind::kWrite);
-      return DosErrorFromErrno(fs_.Unlink(host), IoKind::kOther);
-    }
-  }
-  if (!CannotServe(err)) return DosErrorFromErrno(err, IoKind::kOther);
-  return RemoveSpare(spare);
+  if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
+  if (!r.exists || !(VersionFrom(r.st) == version)) return DosError::kFileChanged;
+  return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
 // The new directory's entry is pushed to the disk at once: files written
@@ -307,44 +293,55 @@ DosError DosFiles::MakeDir(const DosName& name) {
   return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
 }
 
-DosError DosFiles::CreateSibling(const DosName& target, SiblingFile* out, SpareFile* spare) {
+DosError DosFiles::MayReplace(const DosName& name) {
+  Resolved r;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  if (!r.exists || !r.st.is_regular()) return DosError::kOk;
+  const int err = fs_.MayWrite(r.host);
+  return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
+}
+
+// New files of runs that have ended (killed, or stopped by a failure) are
+// cleared, whatever file they were made for; one of a run still going is
+// its own business. An entry at this process's own number that this run
+// did not make was left by an earlier run under the same number, or
+// planted there: it is removed, never opened.
+void DosFiles::SweepLeftovers(const std::string& dir) {
+  std::vector<std::string> names;
+  if (fs_.ListDir(dir, &names) != 0) return;
+  const int64_t self = fs_.ProcessId();
+  for (const std::string& name : names) {
+    const int64_t owner = SiblingOwner(name);
+    if (owner < 0) continue;
+    const std::string host = JoinHost(dir, name);
+    if (owner == self ? unfinished_.contains(host) : fs_.ProcessAlive(owner)) continue;
+    (void)fs_.Unlink(host);  // what cannot go stays; the create tells
+  }
+}
+
+DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out) {
   Resolved r;
   if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
+  Resolved like;
+  if (DosError err = Resolve(access_of, &like); err != DosError::kOk) return err;
+  SweepLeftovers(r.parent);
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
-  const std::string stem = StemOf(base);
-  const int64_t self = fs_.ProcessId();
-
-  // Siblings of runs that have ended (killed, or stopped by a failure) are
-  // cleared; one of a run still going is its own business. An entry at
-  // this process's own name was left by an earlier run under the same
-  // number, or planted there: it is removed, never opened.
-  std::vector<std::string> names;
-  if (fs_.ListDir(r.parent, &names) == 0) {
-    for (const auto& name : names) {
-      const int64_t owner = SiblingOwner(name, stem);
-      if (owner < 0 || (owner != self && fs_.ProcessAlive(owner))) continue;
-      (void)fs_.Unlink(JoinHost(r.parent, name));  // what cannot go stays; the create below tells
-    }
-  }
-  const std::string host = JoinHost(r.parent, stem + std::string(kSiblingMark) + std::to_string(self));
+  const std::string host =
+      JoinHost(r.parent, StemOf(base) + std::string(kSiblingMark) + std::to_string(fs_.ProcessId()));
   int handle = -1;
-  if (spare != nullptr && !spare->host.empty()) {
-    const SpareFile taking = std::move(*spare);
-    spare->host.clear();
-    bool taken = false;
-    if (DosError err = TakeSpare(taking, host, &handle, &taken); err != DosError::kOk) return err;
-    if (taken) {
-      out->handle = handle;
-      out->host = host;
-      out->reused = true;
-      return DosError::kOk;
-    }
-  }
   if (int err = fs_.Open(host, HostOpen::kCreateExclusive, &handle); err != 0) {
     return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
   }
+  HostStat made;
+  (void)fs_.Fstat(handle, &made);
+  unfinished_[host] = made;
+  fs_.MarkForExit(host);
   out->handle = handle;
   out->host = host;
+  // Before a byte is written, so that none is ever more open than it will be.
+  if (like.exists && like.st.is_regular()) {
+    if (int err = fs_.CopyAccess(like.host, handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  }
   return DosError::kOk;
 }
 
@@ -356,20 +353,40 @@ DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName&
   if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
   if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
   if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
-  return DosErrorFromErrno(fs_.Rename(sibling.host, dst.host), IoKind::kOther);
+  if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  unfinished_.erase(sibling.host);
+  fs_.UnmarkForExit(sibling.host);
+  return DosError::kOk;
 }
 
-void DosFiles::SyncSiblingDirectories(const std::vector<const SiblingFile*>& siblings,
-                                      std::vector<DosError>* errs) {
-  std::vector<std::string> dirs;
-  for (const SiblingFile* sibling : siblings) dirs.push_back(sibling->directory());
+void DosFiles::SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs) {
   std::vector<int> host_errs;
   fs_.SyncDirEach(dirs, &host_errs);
   ToDosErrors(host_errs, IoKind::kWrite, errs);
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {
-  return DosErrorFromErrno(fs_.Unlink(sibling.host), IoKind::kOther);
+  const int err = fs_.Unlink(sibling.host);
+  unfinished_.erase(sibling.host);
+  fs_.UnmarkForExit(sibling.host);
+  return DosErrorFromErrno(err, IoKind::kOther);
+}
+
+// Only what still is the file this run made goes.
+void DosFiles::RemoveUnfinished() {
+  for (const auto& [host, made] : unfinished_) {
+    HostStat now;
+    if (fs_.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs_.Unlink(host);
+    fs_.UnmarkForExit(host);
+  }
+  unfinished_.clear();
+}
+
+DosError DosFiles::HostDirectoryOf(const DosName& name, std::string* dir) {
+  Resolved r;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  *dir = r.parent;
+  return DosError::kOk;
 }
 
 DosError DosFiles::HostPath(const DosName& name, std::string* host) {
@@ -378,5 +395,7 @@ DosError DosFiles::HostPath(const DosName& name, std::string* host) {
   *host = r.host;
   return DosError::kOk;
 }
+
+std::string DosFiles::TakeNote() { return std::exchange(note_, std::string()); }
 
 }  // namespace platform

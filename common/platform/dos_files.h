@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,43 +27,48 @@ struct DosFileInfo {
   uint64_t size = 0;
 };
 
+/// Which file a name led to, and how it stood: the same file of the same
+/// size, not written since, has the same version.
+struct FileVersion {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool exists = false;  // false: no file had the name
+
+  bool operator==(const FileVersion&) const = default;
+};
+
 /// A new file being built in the directory of the file it will replace,
 /// under a name of this process's own.
 struct SiblingFile {
   int handle = -1;
-  std::string host;     // its host path
-  bool reused = false;  // made of a spare: old bytes may follow what is written
+  std::string host;  // its host path
 
   /// The host directory that holds it (and the file it will replace).
-  std::string directory() const { return HostParent(host); }
-  /// The host directory of any host path.
-  static std::string HostParent(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
-  }
-};
-
-/// A file that is to go, kept for a while for the room it takes on the
-/// disk: a sibling made later can be made of it, its blocks written over
-/// instead of new ones taken while the old ones are freed.
-struct SpareFile {
-  std::string host;   // its host path; empty when there is nothing to keep
-  uint64_t size = 0;  // its size when it was kept
+  std::string directory() const;
 };
 
 class DosFiles {
  public:
   DosFiles(HostFs& fs, DriveMap drives, DosPath cwd);
 
+  HostFs& host() { return fs_; }
 
   /// Every call that takes a name refuses one that does not fit
-  /// (DosName::fits) with kPathNotFound, as DOS does.
+  /// (DosName::fits) with kPathNotFound, as DOS does, and one that two
+  /// host entries of one directory answer to (they differ in case only)
+  /// with kNameTwins: which of them DOS would see cannot be told, and
+  /// taking either one could lose the other's data. TakeNote then says
+  /// which entries they are.
 
   /// The attributes of what `name` names (through a link).
   /// kFileNotFound when it is not there (a dangling link among them),
   /// kPathNotFound when a directory of the path is missing or the name is
   /// not a DOS name.
   [[nodiscard]] DosError GetAttributes(const DosName& name, DosFileInfo* info);
+  /// The version of the file `name` names now (exists false when none).
+  [[nodiscard]] DosError VersionOf(const DosName& name, FileVersion* version);
 
   /// Opens `name` as the mode says; `*handle` serves the calls below. The
   /// open never waits. kFileNotFound/kPathNotFound for a missing file or
@@ -76,13 +82,13 @@ class DosFiles {
   /// Moves the position of the next read or write.
   [[nodiscard]] DosError Seek(int handle, uint64_t pos);
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
+  /// The version of the open file.
+  [[nodiscard]] DosError VersionOf(int handle, FileVersion* version);
   /// Pushes the data of each file to the disk, their waits overlapping;
   /// `*errs` gets each one's answer, in the same order.
   void CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs);
   /// Starts pushing the file's data to the disk without waiting (a hint).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }
-  /// Cuts the file to `size` bytes.
-  [[nodiscard]] DosError Truncate(int handle, uint64_t size);
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] DosError Close(int handle);
 
@@ -90,45 +96,52 @@ class DosFiles {
   /// points to: kFileNotFound when nothing has the name, kAccessDenied for
   /// a read-only file or a directory.
   [[nodiscard]] DosError Delete(const DosName& name);
-  /// Deletes `name` as Delete does, with the same answers, except that a
-  /// regular file stays where it is as a spare, for CreateSibling to make a
-  /// sibling of or RemoveSpare to delete. Anything else goes at once.
-  [[nodiscard]] DosError Retire(const DosName& name, SpareFile* spare);
-  /// Deletes a spare that no sibling was made of, and pushes its directory
-  /// to the disk; nothing when it is gone.
-  [[nodiscard]] DosError RemoveSpare(const SpareFile& spare);
+  /// Deletes `name` as Delete does, but only while it still is `version`:
+  /// kFileChanged, and the file stays, when it has been written or
+  /// replaced since.
+  [[nodiscard]] DosError DeleteIfUnchanged(const DosName& name, const FileVersion& version);
   /// Creates one directory level and pushes its parent's entries to the
   /// disk: kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
   [[nodiscard]] DosError MakeDir(const DosName& name);
+  /// kOk when the running user may write the file `name` names, as the
+  /// host's permissions grant it, or when it is not there; kAccessDenied
+  /// when not (a file of another user that DOS would call writable).
+  [[nodiscard]] DosError MayReplace(const DosName& name);
 
   /// Creates a new, empty regular file in the directory of `target`, for
   /// the new content of `target`. Its name belongs to this process alone;
   /// it is made with an exclusive create and never through an entry that
-  /// is already there. Files that runs no longer running left at such names
-  /// for the same target are removed first, so killed runs pile nothing up.
-  ///
-  /// With `spare`, the sibling is made of the spare's file when that is a
-  /// file of this user's with one name that nobody else has open, on the
-  /// same file system: it is moved to the sibling's name, and its old name
-  /// is pushed off the disk before a byte of it is written over. Otherwise
-  /// the spare is deleted and the sibling made new. The spare is used up
-  /// either way.
-  [[nodiscard]] DosError CreateSibling(const DosName& target, SiblingFile* out, SpareFile* spare = nullptr);
+  /// is already there. It takes the owner (where the process may give it
+  /// away), the group, the permissions and the ACL of the file that
+  /// `access_of` names now (through a link: never more open than the file
+  /// the content came from); a new file's when there is none. New files
+  /// that ended runs left in that directory, for any target, are removed
+  /// first, so killed runs pile nothing up.
+  [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content. kAccessDenied when `target` is read-only
   /// or a directory. The change is on the disk once SyncSiblingDirectories
   /// has pushed the directory there.
   [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target);
-  /// Pushes the entries of the directories that hold `siblings` to the
-  /// disk, their waits overlapping; `*errs` gets each one's answer.
-  void SyncSiblingDirectories(const std::vector<const SiblingFile*>& siblings, std::vector<DosError>* errs);
+  /// Pushes the entries of the host directories `dirs` to the disk, their
+  /// waits overlapping; `*errs` gets each one's answer.
+  void SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs);
+  /// The host directory that holds what `name` names.
+  [[nodiscard]] DosError HostDirectoryOf(const DosName& name, std::string* dir);
   /// Removes a sibling that will not take the target's place.
   [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
+  /// Removes every sibling this process made that has not taken its
+  /// target's place: a run that ends leaves no new file behind. Best
+  /// effort, on the way out.
+  void RemoveUnfinished();
 
   /// The host path that `name` stands for, whether or not it exists.
   [[nodiscard]] DosError HostPath(const DosName& name, std::string* host);
+  /// The explanation of the last refusal that needs one (kNameTwins),
+  /// taken: empty when there is none.
+  std::string TakeNote();
 
  private:
   struct Resolved {
@@ -139,16 +152,27 @@ class DosFiles {
     bool exists = false;     // the name leads to a file or directory
     HostStat st;             // what it leads to
   };
+  // A directory's entries by their DOS name (a to z folded), kept while the
+  // directory stays as it was when it was read.
+  struct Listing {
+    HostStat dir;
+    std::map<std::string, std::vector<std::string>> by_dos_name;
+  };
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
-  // Moves the spare to the sibling's name `host` and opens it there; false
-  // in `*taken` when it cannot serve, and then it is deleted.
-  [[nodiscard]] DosError TakeSpare(const SpareFile& spare, const std::string& host, int* handle, bool* taken);
+  // The listing of the host directory `dir`, read again unless the one
+  // kept is known to be current; nullptr when it cannot be read.
+  const Listing* ListingOf(const std::string& dir);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
+  // Removes the new files of ended runs in the host directory `dir`.
+  void SweepLeftovers(const std::string& dir);
 
   HostFs& fs_;
   DriveMap drives_;
   DosPath cwd_;
+  std::map<std::string, Listing> listings_;
+  std::map<std::string, HostStat> unfinished_;  // siblings made and not yet in place, by host path
+  std::string note_;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,20 +23,39 @@ struct HostStat {
   HostKind kind = HostKind::kRegular;
   bool owner_writable = true;  // the owner's write bit, whoever runs us
   uint64_t size = 0;
+  // Which file it is: the same pair names the same file while it lives.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint32_t links = 1;
+  int64_t mtime_ns = 0;  // the last change of its content
+  int64_t ctime_ns = 0;  // the last change of its content, its entry or its attributes
 
   bool is_dir() const { return kind == HostKind::kDirectory; }
   bool is_regular() const { return kind == HostKind::kRegular; }
+  bool SameFile(const HostStat& other) const { return device == other.device && inode == other.inode; }
+  /// The same file as `other`, of the same size and not written since.
+  bool SameVersion(const HostStat& other) const {
+    return SameFile(other) && size == other.size && mtime_ns == other.mtime_ns;
+  }
+  /// The very entry `other` saw: the same file, untouched since (an inode
+  /// number freed by a delete may come back at once for a new file).
+  bool SameEntry(const HostStat& other) const { return SameFile(other) && ctime_ns == other.ctime_ns; }
 };
 
 enum class HostOpen {
   kRead,             // existing file, read only
   kReadWrite,        // existing file, read and write
   kCreateExclusive,  // a new file; EEXIST when any entry (a link too) has the name
-  // An existing file whose old content may be written over: refused with
-  // EBUSY unless it is a regular file (never through a link) of this user's
-  // with one name that no other handle has open. From the open on, any
-  // other open of it is noticed; ConfirmOverwrite tells.
-  kOverwrite,
+};
+
+/// What a look at a lock file found.
+struct HostLockProbe {
+  HostStat entry;        // the entry at the lock's name itself (a link is a kLink)
+  std::string content;   // the first bytes of a regular file
+  /// For a regular file: 0 when nobody holds the host's lock on it,
+  /// EWOULDBLOCK when somebody does, another errno when the host cannot
+  /// tell (a file system without such locks).
+  int held = 0;
 };
 
 class HostFs {
@@ -59,8 +79,8 @@ class HostFs {
   [[nodiscard]] virtual int Write(int fd, const void* buf, size_t n, size_t* put) = 0;
   /// Moves the position of the next read or write to `pos`.
   [[nodiscard]] virtual int Seek(int fd, uint64_t pos) = 0;
-  /// The file's size now.
-  [[nodiscard]] virtual int Size(int fd, uint64_t* size) = 0;
+  /// Attributes of the open file.
+  [[nodiscard]] virtual int Fstat(int fd, HostStat* st) = 0;
   /// Pushes the file's data to the disk.
   [[nodiscard]] virtual int Sync(int fd) = 0;
   /// Sync for several handles; a host may let their waits for the disk
@@ -73,12 +93,14 @@ class HostFs {
   /// that a later Sync has less to wait for. Only a hint: it makes nothing
   /// durable, and a host that cannot do it does nothing.
   virtual void StartWriteback(int fd) = 0;
-  /// Cuts the file to `size` bytes.
-  [[nodiscard]] virtual int Truncate(int fd, uint64_t size) = 0;
-  /// For a handle opened kOverwrite: 0 when no other handle has opened the
-  /// file since, EBUSY when one has. Either way the watch ends, and the
-  /// file takes the permissions that a newly created one would have.
-  [[nodiscard]] virtual int ConfirmOverwrite(int fd) = 0;
+  /// Gives the open file `fd` the owner (where this process may give it
+  /// away), the group (where it may), the permission bits and the access
+  /// ACL of the file at `from` (links followed). Nothing when `from` is
+  /// no regular file.
+  [[nodiscard]] virtual int CopyAccess(const std::string& from, int fd) = 0;
+  /// 0 when this process may write the file at `path` (links followed),
+  /// as the host's permissions and ACLs grant it; EACCES when not.
+  [[nodiscard]] virtual int MayWrite(const std::string& path) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] virtual int Close(int fd) = 0;
 
@@ -96,10 +118,94 @@ class HostFs {
     for (const std::string& path : paths) errs->push_back(SyncDir(path));
   }
 
+  /// Lock files. The host's own lock on a lock file (one that the host
+  /// gives back by itself when its holder's process ends, however it
+  /// ends) tells a waiter whether the holder lives.
+  ///
+  /// Creates the lock file at `path` with an exclusive create (EEXIST when
+  /// any entry has the name), takes the host's lock on it and writes
+  /// `content` into it. `*fd` keeps the lock held until it is closed.
+  /// Where the host's lock cannot be taken, the file stays empty.
+  [[nodiscard]] virtual int CreateLock(const std::string& path, std::string_view content, int* fd) = 0;
+  /// What stands at the lock's name.
+  [[nodiscard]] virtual int ProbeLock(const std::string& path, HostLockProbe* probe) = 0;
+  /// Removes the entry at `path` if it still is the one `seen` describes
+  /// (SameEntry);
+  /// with `unheld`, only while nobody holds the host's lock on it (checked
+  /// under that lock). ESTALE when the entry has changed, EWOULDBLOCK when
+  /// it is held.
+  [[nodiscard]] virtual int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) = 0;
+
+  /// Marks the entry at `path` as one that this process made and must not
+  /// leave behind, or takes the mark off again. What bears the mark, and
+  /// still is the file that was marked, is removed when the process is
+  /// ended by a signal (RemoveMarkedAtSignal of the real host).
+  virtual void MarkForExit(const std::string& path) { (void)path; }
+  virtual void UnmarkForExit(const std::string& path) { (void)path; }
+
+  /// The time now as the file system stamps the files it changes, in
+  /// nanoseconds since 1970: a change made from now on gets this time or a
+  /// later one.
+  [[nodiscard]] virtual int64_t FilesNow() = 0;
+  /// When the machine last started, in nanoseconds since 1970 (the clock
+  /// of the files' times): every process that held a lock before then is
+  /// gone. 0 when the host cannot tell.
+  [[nodiscard]] virtual int64_t BootTime() = 0;
   /// A number that tells this process from every other one running now.
   [[nodiscard]] virtual int64_t ProcessId() = 0;
   /// True when the process of that number may still be running.
   [[nodiscard]] virtual bool ProcessAlive(int64_t id) = 0;
+  /// A name of this machine, for the people who read a lock file.
+  [[nodiscard]] virtual std::string HostName() = 0;
+};
+
+/// A host that hands every call to another one; a wrapper overrides what
+/// it watches or changes.
+class ForwardingHostFs : public HostFs {
+ public:
+  explicit ForwardingHostFs(HostFs& inner) : inner_(inner) {}
+
+  int Stat(const std::string& p, HostStat* st) override { return inner_.Stat(p, st); }
+  int Lstat(const std::string& p, HostStat* st) override { return inner_.Lstat(p, st); }
+  int ListDir(const std::string& p, std::vector<std::string>* n) override { return inner_.ListDir(p, n); }
+  int Open(const std::string& p, HostOpen m, int* fd) override { return inner_.Open(p, m, fd); }
+  int Read(int fd, void* buf, size_t n, size_t* got) override { return inner_.Read(fd, buf, n, got); }
+  int Write(int fd, const void* buf, size_t n, size_t* put) override { return inner_.Write(fd, buf, n, put); }
+  int Seek(int fd, uint64_t pos) override { return inner_.Seek(fd, pos); }
+  int Fstat(int fd, HostStat* st) override { return inner_.Fstat(fd, st); }
+  int Sync(int fd) override { return inner_.Sync(fd); }
+  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override { inner_.SyncEach(fds, errs); }
+  void StartWriteback(int fd) override { inner_.StartWriteback(fd); }
+  int CopyAccess(const std::string& from, int fd) override { return inner_.CopyAccess(from, fd); }
+  int MayWrite(const std::string& p) override { return inner_.MayWrite(p); }
+  int Close(int fd) override { return inner_.Close(fd); }
+  int Unlink(const std::string& p) override { return inner_.Unlink(p); }
+  int Mkdir(const std::string& p) override { return inner_.Mkdir(p); }
+  int Rename(const std::string& a, const std::string& b) override { return inner_.Rename(a, b); }
+  int SyncDir(const std::string& p) override { return inner_.SyncDir(p); }
+  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override {
+    inner_.SyncDirEach(paths, errs);
+  }
+  int CreateLock(const std::string& p, std::string_view content, int* fd) override {
+    return inner_.CreateLock(p, content, fd);
+  }
+  int ProbeLock(const std::string& p, HostLockProbe* probe) override { return inner_.ProbeLock(p, probe); }
+  int RemoveLock(const std::string& p, const HostStat& seen, bool unheld) override {
+    return inner_.RemoveLock(p, seen, unheld);
+  }
+  void MarkForExit(const std::string& p) override { inner_.MarkForExit(p); }
+  void UnmarkForExit(const std::string& p) override { inner_.UnmarkForExit(p); }
+  int64_t FilesNow() override { return inner_.FilesNow(); }
+  int64_t BootTime() override { return inner_.BootTime(); }
+  int64_t ProcessId() override { return inner_.ProcessId(); }
+  bool ProcessAlive(int64_t id) override { return inner_.ProcessAlive(id); }
+  std::string HostName() override { return inner_.HostName(); }
+
+ protected:
+  HostFs& inner() { return inner_; }
+
+ private:
+  HostFs& inner_;
 };
 
 }  // namespace platform

@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -29,45 +34,39 @@ void Fill(const struct stat& s, HostStat* st) {
   }
   st->owner_writable = (s.st_mode & S_IWUSR) != 0;
   st->size = static_cast<uint64_t>(s.st_size);
+  st->device = static_cast<uint64_t>(s.st_dev);
+  st->inode = static_cast<uint64_t>(s.st_ino);
+  st->links = static_cast<uint32_t>(s.st_nlink);
+  st->mtime_ns = static_cast<int64_t>(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec;
+  st->ctime_ns = static_cast<int64_t>(s.st_ctim.tv_sec) * 1000000000 + s.st_ctim.tv_nsec;
 }
 
-// The permissions of a newly created file: 0666 less the umask, which
-// Linux tells in /proc without changing it ("Umask:\t0022").
-mode_t NewFileMode() {
-  static const mode_t mode = [] {
-    unsigned mask = 022;
-    char text[4096];
-    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-    const ssize_t n = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
-    if (fd >= 0) ::close(fd);
-    if (n > 0) {
-      text[n] = '\0';
-      if (const char* at = std::strstr(text, "Umask:")) {
-        at += 6;
-        while (*at == ' ' || *at == '\t') ++at;
-        unsigned value = 0;
-        bool digits = false;
-        for (; *at >= '0' && *at <= '7'; ++at, digits = true) value = value * 8 + static_cast<unsigned>(*at - '0');
-        if (digits) mask = value;
-      }
-    }
-    return static_cast<mode_t>(0666 & ~mask & 0777);
-  }();
-  return mode;
-}
+// The access ACL of a file, as the kernel keeps it (an extended attribute).
+constexpr const char* kAccessAcl = "system.posix_acl_access";
 
-// A file about to be written over is watched through a write lease: the
-// kernel grants it only while no other handle has the file open, and
-// breaks it when anyone opens the file later. A broken lease is told by
-// signal, which the kit does not want: the break is read back instead.
-int WatchOpens(int fd) {
-  static const bool quiet = [] {
-    struct sigaction now {};
-    if (::sigaction(SIGIO, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGIO, SIG_IGN);
-    return true;
-  }();
-  (void)quiet;
-  return ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 0 : EBUSY;
+bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP; }
+
+// The entries that bear an exit mark. A slot is free (0), being filled or
+// emptied (1) or marked (2); the signal handler looks at marked ones only,
+// so it never sees a slot half written.
+struct ExitMark {
+  std::atomic<int> state{0};
+  char* path = nullptr;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+constexpr size_t kExitMarks = 1024;
+ExitMark g_exit_marks[kExitMarks];
+
+// Takes the host's lock on `fd` without waiting; a look at the file by
+// another process holds it for a moment only, so a refusal is tried again
+// a few times.
+int TakeHostLock(int fd, int how) {
+  for (int tries = 0;; ++tries) {
+    if (::flock(fd, how | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK || tries == 20) return errno;
+    ::usleep(500);
+  }
 }
 
 // Runs `work` for 0 to n-1 on a few threads at once: a flush waits for
@@ -141,14 +140,8 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
     case HostOpen::kRead: flags |= O_RDONLY; break;
     case HostOpen::kReadWrite: flags |= O_RDWR; break;
     case HostOpen::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
-    case HostOpen::kOverwrite: flags |= O_RDWR | O_NOFOLLOW; break;
   }
-  // A file that another run is about to write over is held for it for
-  // the moment it takes to move the file away; its open is retried.
-  int f = -1;
-  for (int tries = 0; (f = ::open(path.c_str(), flags, 0666)) < 0 && errno == EWOULDBLOCK && tries < 2000; ++tries) {
-    ::usleep(1000);
-  }
+  const int f = ::open(path.c_str(), flags, 0666);
   if (f < 0) return errno;
   struct stat s;
   int err = 0;
@@ -156,8 +149,6 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
     err = errno;
   } else if (!S_ISREG(s.st_mode)) {
     err = EACCES;
-  } else if (mode == HostOpen::kOverwrite && (s.st_nlink != 1 || s.st_uid != ::geteuid() || WatchOpens(f) != 0)) {
-    err = EBUSY;
   } else if (::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK) != 0) {
     err = errno;
   }
@@ -208,10 +199,10 @@ int PosixHostFs::Seek(int fd, uint64_t pos) {
   return ::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0 ? errno : 0;
 }
 
-int PosixHostFs::Size(int fd, uint64_t* size) {
+int PosixHostFs::Fstat(int fd, HostStat* st) {
   struct stat s;
   if (::fstat(fd, &s) != 0) return errno;
-  *size = static_cast<uint64_t>(s.st_size);
+  Fill(s, st);
   return 0;
 }
 
@@ -224,15 +215,32 @@ void PosixHostFs::SyncEach(const std::vector<int>& fds, std::vector<int>* errs) 
 
 void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
-int PosixHostFs::Truncate(int fd, uint64_t size) {
-  return ::ftruncate(fd, static_cast<off_t>(size)) != 0 ? errno : 0;
+// The owner can be given away by root alone, the group to one of the
+// groups of the process; what may not be kept is left as a new file has it.
+// The ACL comes before the permission bits: setting the bits after it
+// keeps the two as they stood together on the old file.
+int PosixHostFs::CopyAccess(const std::string& from, int fd) {
+  struct stat s;
+  if (::stat(from.c_str(), &s) != 0) return errno == ENOENT ? 0 : errno;
+  if (!S_ISREG(s.st_mode)) return 0;
+  if (::fchown(fd, s.st_uid, s.st_gid) != 0) {
+    if (errno != EPERM) return errno;
+    if (::fchown(fd, static_cast<uid_t>(-1), s.st_gid) != 0 && errno != EPERM) return errno;
+  }
+  char acl[4096];
+  const ssize_t n = ::getxattr(from.c_str(), kAccessAcl, acl, sizeof acl);
+  if (n >= 0) {
+    if (::fsetxattr(fd, kAccessAcl, acl, static_cast<size_t>(n), 0) != 0) return errno;
+  } else if (!NoAclHere(errno)) {
+    return errno;
+  } else if (::fremovexattr(fd, kAccessAcl) != 0 && !NoAclHere(errno)) {
+    return errno;  // the directory gave the new file an ACL the old one did not have
+  }
+  return ::fchmod(fd, s.st_mode & 0777) != 0 ? errno : 0;
 }
 
-int PosixHostFs::ConfirmOverwrite(int fd) {
-  const int err = ::fcntl(fd, F_GETLEASE) == F_WRLCK ? 0 : EBUSY;
-  (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-  if (::fchmod(fd, NewFileMode()) != 0 && err == 0) return errno;
-  return err;
+int PosixHostFs::MayWrite(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
 int PosixHostFs::Close(int fd) {
@@ -262,11 +270,137 @@ void PosixHostFs::SyncDirEach(const std::vector<std::string>& paths, std::vector
   OnFewThreads(paths.size(), [&](size_t i) { (*errs)[i] = SyncDir(paths[i]); });
 }
 
+// Lock files are readable by everybody, whatever the umask: a waiter of
+// another user must be able to tell who holds the lock.
+int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
+  const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  if (f < 0) return errno;
+  (void)::fchmod(f, 0644);
+  if (TakeHostLock(f, LOCK_EX) == 0 && !content.empty()) {
+    size_t put = 0;
+    if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
+      ::unlink(path.c_str());
+      ::close(f);
+      return err;
+    }
+  }
+  *fd = f;
+  return 0;
+}
+
+int PosixHostFs::ProbeLock(const std::string& path, HostLockProbe* probe) {
+  *probe = HostLockProbe{};
+  if (int err = Lstat(path, &probe->entry); err != 0) return err;
+  if (!probe->entry.is_regular()) return 0;
+  const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (f < 0) {
+    if (errno == ENOENT) return ENOENT;
+    probe->held = errno;  // it cannot be looked into: nothing is known of its holder
+    return 0;
+  }
+  HostStat opened;
+  if (Fstat(f, &opened) == 0 && !opened.SameFile(probe->entry)) {
+    ::close(f);
+    return ESTALE;  // replaced between the two looks
+  }
+  char buf[256];
+  const ssize_t n = ::pread(f, buf, sizeof buf, 0);
+  if (n > 0) probe->content.assign(buf, static_cast<size_t>(n));
+  probe->held = ::flock(f, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+  ::close(f);
+  return 0;
+}
+
+int PosixHostFs::RemoveLock(const std::string& path, const HostStat& seen, bool unheld) {
+  int f = -1;
+  if (unheld) {
+    f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f < 0) return errno == ENOENT ? ESTALE : errno;
+    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(f);
+      return err;
+    }
+  }
+  HostStat now;
+  int err = Lstat(path, &now);
+  if (err == ENOENT || (err == 0 && !now.SameEntry(seen))) err = ESTALE;
+  if (err == 0 && ::unlink(path.c_str()) != 0) err = errno;
+  if (f >= 0) ::close(f);
+  return err;
+}
+
+void PosixHostFs::MarkForExit(const std::string& path) {
+  struct stat s;
+  if (::lstat(path.c_str(), &s) != 0) return;
+  for (ExitMark& mark : g_exit_marks) {
+    int free_slot = 0;
+    if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
+    mark.path = ::strdup(path.c_str());
+    mark.device = s.st_dev;
+    mark.inode = s.st_ino;
+    mark.state.store(mark.path != nullptr ? 2 : 0);
+    return;
+  }
+  // Every slot taken: this entry is left to the next run's sweep.
+}
+
+void PosixHostFs::UnmarkForExit(const std::string& path) {
+  for (ExitMark& mark : g_exit_marks) {
+    if (mark.state.load() != 2 || std::strcmp(mark.path, path.c_str()) != 0) continue;
+    mark.state.store(1);
+    std::free(mark.path);
+    mark.path = nullptr;
+    mark.state.store(0);
+    return;
+  }
+}
+
+void PosixHostFs::RemoveMarkedAtSignal() {
+  for (ExitMark& mark : g_exit_marks) {
+    if (mark.state.load() != 2) continue;
+    struct stat s;
+    if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
+  }
+}
+
+// Linux stamps files with the coarse clock (the time as of the last timer
+// tick), so that is the clock to compare their times with.
+int64_t PosixHostFs::FilesNow() {
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The kernel tells the moment it started in /proc/stat ("btime 1766580000"),
+// in whole seconds: rounded down, so that a file made in the machine's
+// first second is never taken for one from before.
+int64_t PosixHostFs::BootTime() {
+  static const int64_t boot = [] {
+    char text[8192];
+    const int fd = ::open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+    if (fd >= 0) ::close(fd);
+    if (n <= 0) return int64_t{0};
+    text[n] = '\0';
+    const char* at = std::strstr(text, "\nbtime ");
+    if (at == nullptr) return int64_t{0};
+    return static_cast<int64_t>(std::strtoll(at + 7, nullptr, 10)) * 1000000000;
+  }();
+  return boot;
+}
+
 int64_t PosixHostFs::ProcessId() { return ::getpid(); }
 
 bool PosixHostFs::ProcessAlive(int64_t id) {
   if (id <= 0 || id > INT32_MAX) return false;
   return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+std::string PosixHostFs::HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
 }
 
 }  // namespace platform

@@ -14,20 +14,33 @@ class PosixHostFs final : public HostFs {
   int Read(int fd, void* buf, size_t n, size_t* got) override;
   int Write(int fd, const void* buf, size_t n, size_t* put) override;
   int Seek(int fd, uint64_t pos) override;
-  int Size(int fd, uint64_t* size) override;
+  int Fstat(int fd, HostStat* st) override;
   int Sync(int fd) override;
   void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override;
   void StartWriteback(int fd) override;
-  int Truncate(int fd, uint64_t size) override;
-  int ConfirmOverwrite(int fd) override;
+  int CopyAccess(const std::string& from, int fd) override;
+  int MayWrite(const std::string& path) override;
   int Close(int fd) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDir(const std::string& path) override;
   void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override;
+  int CreateLock(const std::string& path, std::string_view content, int* fd) override;
+  int ProbeLock(const std::string& path, HostLockProbe* probe) override;
+  int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) override;
+  void MarkForExit(const std::string& path) override;
+  void UnmarkForExit(const std::string& path) override;
+  int64_t FilesNow() override;
+  int64_t BootTime() override;
   int64_t ProcessId() override;
   bool ProcessAlive(int64_t id) override;
+  std::string HostName() override;
+
+  /// Removes every entry that bears an exit mark of this process and
+  /// still is the file that was marked. Only async-signal-safe calls: made
+  /// from the handler of a signal that ends the process.
+  static void RemoveMarkedAtSignal();
 };
 
 }  // namespace platform

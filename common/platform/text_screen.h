@@ -47,6 +47,9 @@ class TextScreen {
   uint8_t cursor_end() const { return cursor_end_; }
   /// The cell at column x, row y: 1 to 80 and 1 to 25, nothing else.
   const Cell& At(int x, int y) const { return cells_[y - 1][x - 1]; }
+  /// Puts `cell` at column x, row y as it is: the cursor stays, nothing
+  /// scrolls.
+  void SetCell(int x, int y, Cell cell) { cells_[y - 1][x - 1] = cell; }
   /// The characters of row y (1-based) as 80 bytes.
   std::string RowText(int y) const;
 

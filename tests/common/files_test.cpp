@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "kit/frame.h"
 #include "kit/text.h"
 #include "machine.h"
@@ -98,23 +101,98 @@ TEST(LockNameTest, LastCharacterBecomesX) {
 
 TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
   AcquireLock(dos(), "C:\\LORD\\3rdparty.dat");
-  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), "");
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"),
+            "HOTK lock: setup, process " + std::to_string(m.fs.ProcessId()) + " on testhost\r\n");
   EXPECT_EQ(m.clock.sleeps(), 0);
   ReleaseLock(dos(), "C:\\LORD\\3rdparty.dat");
   EXPECT_FALSE(m.tree.Exists("LORD/3rdparty.daX"));
   ReleaseLock(dos(), "C:\\LORD\\3rdparty.dat");  // not there: nothing happens
 }
 
-// The wait is counted from its own start, on a clock that never wraps: it
-// ends 55 ticks (about 3 s) after it began, sleeping between its looks.
-TEST_F(FilesTest, AStaleLockIsBrokenAfter55Ticks) {
-  m.tree.Put("LORD/3RDPARTY.DAX", "");
-  AcquireLock(dos(), "C:\\LORD\\3rdparty.dat");
-  EXPECT_FALSE(m.tree.Exists("LORD/3RDPARTY.DAX"));
-  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), "");  // a fresh lock of our own
-  EXPECT_GE(m.clock.slept_ms(), 3000u);
-  EXPECT_LE(m.clock.slept_ms(), 3100u);
-  EXPECT_GT(m.clock.sleeps(), 10);
+// How long a wait lasts depends on who holds the lock: a holder of the kit
+// that lives is waited for, one that has ended is not; another program's
+// lock (an empty file) is broken when that very file has stood for 55
+// ticks, counted from the first look that saw it, on a clock that never
+// wraps.
+TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
+  const std::string kLock = "LORD/3rdparty.daX";
+  struct Case {
+    const char* what;
+    std::function<void(Machine&, Machine& holder)> plant;
+    uint64_t min_ms, max_ms;
+    std::function<void(Machine&, Machine& holder)> at_sleep_20 = {};
+  } cases[] = {
+      {"another program's lock, left behind", [&](Machine& m, Machine&) { m.tree.Put("LORD/3RDPARTY.DAX", ""); },
+       3000, 3100},
+      {"another program's lock taken anew while we wait",
+       [&](Machine& m, Machine&) { m.tree.Put(kLock, ""); }, 20 * 50 + 3000, 20 * 50 + 3100,
+       [&](Machine& m, Machine&) {
+         m.tree.Put("LORD/new", "");  // a file of another inode, for the new lock
+         std::filesystem::rename(m.tree.Path("LORD/new"), m.tree.Path(kLock));
+       }},
+      {"a lock of the kit whose holder has ended",
+       [&](Machine& m, Machine&) { m.tree.Put(kLock, "HOTK lock: upgrade, process 99999 on testhost\r\n"); }, 0, 0},
+      {"another program's lock from before the machine started",
+       [&](Machine& m, Machine&) {
+         m.tree.Put(kLock, "");
+         platform::HostStat st;
+         ASSERT_EQ(m.fs.Lstat(m.tree.Path(kLock), &st), 0);
+         m.fs.set_boot_time(st.ctime_ns + 1);
+       },
+       0, 0},
+      {"a live holder of the kit, who lets go after 20 looks",
+       [&](Machine&, Machine& holder) { ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk); },
+       20 * 50, 20 * 50 + 100,
+       [&](Machine&, Machine& holder) { ASSERT_EQ(holder.dos->locks().Give("C:\\LORD\\3rdparty.daX"), DosError::kOk); }},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    Machine holder(m);
+    m.tree.Put("LORD/3rdparty.dat", "list");
+    c.plant(m, holder);
+    m.clock.on_sleep = [&] {
+      if (m.clock.sleeps() == 20 && c.at_sleep_20) c.at_sleep_20(m, holder);
+    };
+    AcquireLock(*m.dos, "C:\\LORD\\3rdparty.dat");
+    EXPECT_GE(m.clock.slept_ms(), c.min_ms) << c.what;
+    EXPECT_LE(m.clock.slept_ms(), c.max_ms) << c.what;
+    EXPECT_TRUE(m.tree.Get(kLock).starts_with("HOTK lock: setup, process " + std::to_string(m.fs.ProcessId())))
+        << c.what << ": a lock of our own";
+    std::vector<std::string> locks;
+    for (const auto& [rel, bytes] : m.tree.Files()) {
+      if (rel.starts_with("LORD/3") && rel != "LORD/3rdparty.dat") locks.push_back(rel);
+    }
+    EXPECT_EQ(locks, std::vector<std::string>{kLock}) << c.what;
+  }
+}
+
+// A holder of the kit that lives keeps its lock however long it holds it:
+// after about 3 s the bottom row says who holds it and how the wait ends,
+// and Ctrl-C ends it, giving back what this program held meanwhile.
+TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
+  Machine holder(m);
+  ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk);
+  const std::string held = m.tree.Get("LORD/3rdparty.daX");
+  std::string row_at_2s, row_at_4s;
+  m.clock.on_sleep = [&] {
+    if (m.clock.sleeps() == 40) row_at_2s = m.term.shown().RowText(25);
+    if (m.clock.sleeps() == 80) row_at_4s = m.term.shown().RowText(25);
+    if (m.clock.sleeps() == 2000) m.term.PressBreak();  // 100 s on
+  };
+  auto end = m.Run([](Dos& d) {
+    AcquireLock(d, "C:\\LORD\\Lognow.txt");
+    AcquireLock(d, "C:\\LORD\\3rdparty.dat");
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 255);
+  EXPECT_EQ(m.clock.sleeps(), 2000);
+  EXPECT_EQ(row_at_2s, std::string(80, ' '));
+  EXPECT_TRUE(row_at_4s.starts_with("Waiting for 3rdparty.daX (setup, process " +
+                                    std::to_string(holder.fs.ProcessId())))
+      << row_at_4s;
+  EXPECT_TRUE(row_at_4s.ends_with("). Ctrl-C ends the wait. ")) << row_at_4s;
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), held);  // never broken
+  EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));    // given back on the way out
 }
 
 TEST_F(FilesTest, LockInAMissingDirectoryIsARuntimeError) {

@@ -133,8 +133,9 @@ for round in 1 2; do
   tm send-keys -t u2 y
   codes="$(upgrade_end u1) $(upgrade_end u2)"
   # One of them may find a 1.0 file gone that the other has finished with
-  # (runtime error 2); a third run then finds what is left to do.
-  case "$codes" in 0\ 0|0\ 2|2\ 0) ;; *) fail "round $round: exit codes $codes" ;; esac
+  # (runtime error 2), or a 1.5 file made by the other while it made its
+  # own (5); a third run then finds what is left to do.
+  case "$codes" in 0\ 0|0\ [25]|[25]\ 0) ;; *) fail "round $round: exit codes $codes" ;; esac
   upgrade_in u3 "$WORK/both"
   tm send-keys -t u3 y
   expect_eq "$(upgrade_end u3)" 0 "round $round: the third run's exit code"

@@ -20,6 +20,9 @@ class DosFilesTest : public ::testing::Test {
     m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", "cfg");
     m.tree.Put("Both/a.txt", "lower");
     m.tree.Put("Both/A.TXT", "upper");
+    m.tree.Put("Both/b.txt", "alone");
+    m.tree.MakeDir("Twins");
+    m.tree.MakeDir("TWINS");
     m.tree.Put("\xC3\x84rger.txt", "umlaut");  // "Ärger.txt" in UTF-8
   }
   DosFiles& files() { return *m.files; }
@@ -47,9 +50,11 @@ TEST_F(DosFilesTest, ResolvesDosPathsWithoutRegardToCase) {
       {"C:", "/DOORS/KORV"},
       {"C:\\", ""},
       {"C:\\LORD\\New.Txt", "/LORD/New.Txt"},  // a new name keeps its case
-      {"C:\\Both\\a.txt", "/Both/a.txt"},      // an exact match wins
-      {"C:\\Both\\A.TXT", "/Both/A.TXT"},
-      {"C:\\Both\\a.TXT", "/Both/A.TXT"},      // else the first in sorted order
+      {"C:\\Both\\a.txt", "error 5"},          // two entries answer to it: no guess
+      {"C:\\Both\\A.TXT", "error 5"},          // not even the exact spelling
+      {"C:\\both\\b.txt", "/Both/b.txt"},      // the directory itself is one entry
+      {"C:\\Twins\\x.txt", "error 5"},         // so are directories
+      {"C:\\Twins", "error 5"},
       {"C:\\\x8Erger.txt", "/\xC3\x84rger.txt"},  // code page 437 name, UTF-8 host name
       {"C:\\\x84rger.txt", "/\xC3\xA4rger.txt"},  // a umlaut is not folded: a new name
       {"C:\\MISSING\\X", "error 3"},
@@ -59,6 +64,13 @@ TEST_F(DosFilesTest, ResolvesDosPathsWithoutRegardToCase) {
       {"1:\\LORD", "error 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(Host(c.dos), c.host) << c.dos;
+  // The refusal says which entries answer to the name.
+  std::string host;
+  EXPECT_EQ(files().HostPath("C:\\BOTH\\A.txt", &host), DosError::kNameTwins);
+  EXPECT_EQ(files().TakeNote(), "C:\\BOTH\\A.txt: 2 entries of " + m.tree.Path("Both") +
+                                    " answer to this DOS name: \"A.TXT\" \"a.txt\". Rename or remove all but "
+                                    "one of them, then run the program again.");
+  EXPECT_EQ(files().TakeNote(), "");
 }
 
 TEST_F(DosFilesTest, AttributesAndMissingEntries) {
@@ -79,7 +91,7 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), DosError::kAccessDenied);
   EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
   EXPECT_EQ(files().RemoveSibling(sibling), DosError::kOk);
@@ -109,16 +121,16 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(m.tree.Get("LORD/NEW.DAT"), "abc");
 
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
+  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
   EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.$$$" + std::to_string(m.fs.ProcessId())));
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), DosError::kOk);
   std::vector<DosError> errs;
-  files().SyncSiblingDirectories({&sibling}, &errs);
+  files().SyncDirectories({sibling.directory()}, &errs);
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
-  EXPECT_EQ(m.tree.Files().size(), 7u);            // and the sibling is gone
+  EXPECT_EQ(m.tree.Files().size(), 8u);            // and the sibling is gone
 }
 
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {

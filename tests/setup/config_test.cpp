@@ -67,9 +67,9 @@ TEST_F(SetupTest, ConfigFileFailures) {
   auto end = m.Run([&](platform::Dos&) { LoadConfigOrDefaults(s); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);  // opened for reading and writing
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));  // the lock stays behind
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));  // given back on the way out
 
-  end = m.Run([&](platform::Dos&) { SaveConfig(s); });  // after a 3 s wait on that lock
+  end = m.Run([&](platform::Dos&) { SaveConfig(s); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);
   EXPECT_EQ(m.tree.Get(kCfg), ConfigBytes("C:\\LORD\\"));

@@ -88,7 +88,7 @@ TEST_F(LordFilesTest, ListCases) {
     EnsureGameDir(st);
     st.config.SetLordPath("C:\\LORD\\");
     fresh.tree.Put(kList, c.before);
-    kit::AcquireLock(*fresh.dos, "C:\\LORD\\3rdparty.dat");
+    fresh.tree.Put("LORD/3rdparty.daX", "");  // another program's lock, left behind
     bool found = RewriteList(st, c.install);
     EXPECT_EQ(fresh.tree.Get(kList), c.after) << c.what;
     EXPECT_EQ(found, c.found) << c.what;

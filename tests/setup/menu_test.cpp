@@ -150,14 +150,14 @@ TEST_F(SetupTest, StoredConfigurationIsLoadedAtStart) {
 }
 
 // A configuration shorter than a record stops the program at the menu
-// entry; its lock stays behind, to be broken as stale by the next start.
+// entry; its lock is given back on the way out.
 TEST_F(SetupTest, ShortConfigurationIsARuntimeErrorAtStart) {
   m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", std::string(777, 'x'));
   auto end = RunSetup({});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 100);
   EXPECT_EQ(end->text.substr(0, 21), "Runtime error 100 at ");
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
   EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
   EXPECT_EQ(m.term.restores(), 0);  // the test terminal; the real one restores in its exit
 }

@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,19 +189,41 @@ void FaultyHostFs::PowerLoss() {
   for (const auto& e : fs::directory_iterator(root)) fs::remove_all(e.path(), ec);
   durable_->Build(root, durable_->root_id);
   TrackDurability(root);
+  // The machine starts once the files are there; what is made from now on
+  // gets a later time than that.
+  timespec ts;
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  boot_ = static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec + 1;
+  while (real_.FilesNow() <= boot_) ::usleep(500);
 }
 
 void FaultyHostFs::Call() {
   if (++calls_ > kMaxCalls) throw Hung("the program calls the file system on and on");
 }
 
+// The handles stay open (the kit closes them when the next run takes their
+// place), but their locks go, as the end of a process takes them away.
+void FaultyHostFs::Died() {
+  for (int fd : lock_fds_) ::flock(fd, LOCK_UN);
+  std::lock_guard<std::mutex> lock(g_ids_mutex);
+  g_live_ids.erase(id_);
+  id_ = g_next_id++;
+  g_live_ids.insert(id_);
+}
+
 int FaultyHostFs::Tick(const char* op, const std::string& path) {
   Call();
-  if (on_op) on_op(op, path);
+  try {
+    if (on_op) on_op(op, path);
+  } catch (const SimulatedCrash&) {
+    Died();
+    throw;
+  }
   ++count_;
   if (fault_ == Fault::kNone || count_ != fail_at_) return 0;
   if (fault_ == Fault::kCrash) {
     fault_ = Fault::kNone;
+    Died();
     throw SimulatedCrash{};
   }
   return fault_ == Fault::kShortWrite ? -1 : errno_;
@@ -226,9 +249,19 @@ int FaultyHostFs::Seek(int fd, uint64_t pos) {
   return real_.Seek(fd, pos);
 }
 
-int FaultyHostFs::Size(int fd, uint64_t* size) {
+int FaultyHostFs::Fstat(int fd, platform::HostStat* st) {
   Call();
-  return real_.Size(fd, size);
+  return real_.Fstat(fd, st);
+}
+
+int FaultyHostFs::MayWrite(const std::string& p) {
+  Call();
+  return real_.MayWrite(p);
+}
+
+int FaultyHostFs::ProbeLock(const std::string& p, platform::HostLockProbe* probe) {
+  Call();
+  return real_.ProbeLock(p, probe);
 }
 
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
@@ -268,20 +301,28 @@ int FaultyHostFs::Sync(int fd) {
   return err;
 }
 
-int FaultyHostFs::Truncate(int fd, uint64_t size) {
-  if (int err = Tick("truncate"); err != 0) return err > 0 ? err : EIO;
-  return real_.Truncate(fd, size);
+int FaultyHostFs::CopyAccess(const std::string& from, int fd) {
+  if (int err = Tick("access", from); err != 0) return err > 0 ? err : EIO;
+  return real_.CopyAccess(from, fd);
 }
 
-int FaultyHostFs::ConfirmOverwrite(int fd) {
-  if (int err = Tick("confirm"); err != 0) {
-    (void)real_.ConfirmOverwrite(fd);  // the watch ends all the same
-    return err > 0 ? err : EIO;
-  }
-  return real_.ConfirmOverwrite(fd);
+int FaultyHostFs::CreateLock(const std::string& p, std::string_view content, int* fd) {
+  if (int err = Tick("lock", p); err != 0) return err > 0 ? err : EIO;
+  const int err = real_.CreateLock(p, content, fd);
+  if (err == 0) lock_fds_.insert(*fd);
+  return err;
+}
+
+int FaultyHostFs::RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) {
+  if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
+  const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
+  int err = real_.RemoveLock(p, seen, unheld);
+  if (err == 0 && doomed != 0) durable_->live.erase(doomed);
+  return err;
 }
 
 int FaultyHostFs::Close(int fd) {
+  lock_fds_.erase(fd);
   if (int err = Tick("close"); err != 0) {
     real_.Close(fd);
     return err > 0 ? err : EIO;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ struct ScriptExhausted : std::runtime_error {
 };
 
 /// Thrown by FaultyHostFs at the chosen operation: the program stops dead
-/// there, as if it were killed.
+/// there, as if it were killed. The host gives back the locks of its lock
+/// files, and the next program on the same machine runs as a new process.
 struct SimulatedCrash {};
 
 /// Thrown when a program goes on far longer than any run of the kit takes
@@ -102,7 +104,9 @@ class FakeClock final : public platform::Clock {
 
 /// The real host file system with one chosen operation made to fail. The
 /// operations counted are those that open, move data, change something or
-/// close; queries (stat, listing, seek, size) are not. It can also keep,
+/// close; queries (stat, listing, seek, size, a look at a lock) are not.
+/// Exit marks stay with this machine: a test process is no program that a
+/// signal ends. It can also keep,
 /// in the manner of a power-failure file system, what of a tree is on the
 /// disk: the data of a file as it stood at its last flush, and the entries
 /// of a directory (names created, renamed, removed) as they stood at its
@@ -132,13 +136,20 @@ class FaultyHostFs final : public platform::HostFs {
   /// as it stands now.
   void TrackDurability(const std::string& root);
   /// The power fails: the tree becomes what was on the disk, and keeping
-  /// starts again from there.
+  /// starts again from there. The machine starts anew: everything on the
+  /// disk is from before its start.
   void PowerLoss();
 
   /// This program's process number, unique among the machines of a test
   /// and no real process's.
   int64_t ProcessId() override { return id_; }
   bool ProcessAlive(int64_t id) override;
+  std::string HostName() override { return "testhost"; }
+  /// Makes the machine seem to have started at `ns` (since 1970).
+  void set_boot_time(int64_t ns) { boot_ = ns; }
+  /// The real boot time, or the moment of the last PowerLoss.
+  int64_t BootTime() override { return boot_ != 0 ? boot_ : real_.BootTime(); }
+  int64_t FilesNow() override { return real_.FilesNow(); }
 
   int Stat(const std::string& p, platform::HostStat* st) override;
   int Lstat(const std::string& p, platform::HostStat* st) override;
@@ -147,30 +158,37 @@ class FaultyHostFs final : public platform::HostFs {
   int Read(int fd, void* buf, size_t n, size_t* got) override;
   int Write(int fd, const void* buf, size_t n, size_t* put) override;
   int Seek(int fd, uint64_t pos) override;
-  int Size(int fd, uint64_t* size) override;
+  int Fstat(int fd, platform::HostStat* st) override;
   int Sync(int fd) override;
   void StartWriteback(int fd) override {
     Call();
     real_.StartWriteback(fd);
   }
-  int Truncate(int fd, uint64_t size) override;
-  int ConfirmOverwrite(int fd) override;
+  int CopyAccess(const std::string& from, int fd) override;
+  int MayWrite(const std::string& p) override;
   int Close(int fd) override;
   int Unlink(const std::string& p) override;
   int Mkdir(const std::string& p) override;
   int Rename(const std::string& a, const std::string& b) override;
   int SyncDir(const std::string& p) override;
+  int CreateLock(const std::string& p, std::string_view content, int* fd) override;
+  int ProbeLock(const std::string& p, platform::HostLockProbe* probe) override;
+  int RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) override;
 
  private:
   struct Durable;
 
   // Counts one operation; the errno to fail it with, or 0 to run it.
   int Tick(const char* op, const std::string& path = {});
+  // The process has been killed: what the host does when a process ends.
+  void Died();
   // Counts any call at all, against the hang bound.
   void Call();
 
   platform::PosixHostFs real_;
   int64_t id_;
+  int64_t boot_ = 0;
+  std::set<int> lock_fds_;  // handles of lock files, while open
   std::unique_ptr<Durable> durable_;
   long calls_ = 0;
   int count_ = 0;

@@ -104,9 +104,8 @@ void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<s
 // Stopped at every counted file operation in turn, by a kill or by a
 // failing operation, upgrade leaves each file old or new and complete, and
 // the next run leaves exactly the files of a run that was never stopped.
-// With `bounds` of one file at a time, the 1.0 player file of game 0 is
-// written over with game 12's 1.5 file.
-void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, bool spares_reused) {
+// With small `bounds`, the games' files are committed in several groups.
+void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
   Tree before, after;
   int operations = 0;
   {
@@ -114,11 +113,7 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, bool spares
     BuildGames(m.tree);
     before = Snapshot(m.tree);
     m.fs.TrackDurability(m.tree.root());
-    int reused = 0;
-    m.fs.on_op = [&reused](const std::string& op, const std::string&) { reused += op == "confirm"; };
     auto end = RunUpgrade(m, "y", bounds);
-    m.fs.on_op = nullptr;
-    EXPECT_EQ(reused, spares_reused ? 1 : 0);
     ASSERT_TRUE(end);
     ASSERT_EQ(end->code, 0);
     operations = m.fs.count();
@@ -182,11 +177,9 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, bool spares
   }
 }
 
-TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) { EveryStopIsFinishedByTheNextRun({}, false); }
+TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) { EveryStopIsFinishedByTheNextRun({}); }
 
-TEST(UpgradeCrashSafety, EveryStopIsFinishedWhenSparesAreWrittenOver) {
-  EveryStopIsFinishedByTheNextRun({.files = 2}, true);
-}
+TEST(UpgradeCrashSafety, EveryStopIsFinishedWhenGroupsAreSmall) { EveryStopIsFinishedByTheNextRun({.files = 2}); }
 
 // A failure ends the program with its runtime error line; the files the
 // conversions had not reached stay as they were.

@@ -1,0 +1,105 @@
+#include "platform/lock_files.h"
+
+#include <cerrno>
+
+namespace platform {
+
+LockFiles::~LockFiles() {
+  for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
+}
+
+DosError LockFiles::Take(const DosName& lock) {
+  std::string host;
+  if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
+  HostFs& fs = files_.host();
+  const std::string content = std::string(kKitLockMark) + program_ + ", process " + std::to_string(fs.ProcessId()) +
+                              " on " + fs.HostName() + "\r\n";
+  int fd = -1;
+  if (int err = fs.CreateLock(host, content, &fd); err != 0) {
+    return err == EEXIST ? DosError::kFileExists : DosErrorFromErrno(err, IoKind::kOther);
+  }
+  HostStat made;
+  (void)fs.Fstat(fd, &made);
+  // A handle kept from a run of this process that was stopped dead.
+  if (auto old = held_.find(host); old != held_.end()) (void)fs.Close(old->second.fd);
+  held_[host] = Held{fd, made};
+  fs.MarkForExit(host);
+  return DosError::kOk;
+}
+
+// A lock file from before the machine started has no live holder, whoever
+// made it: that is how a lock comes back after a power failure, its
+// removal never having reached the disk, and perhaps its content neither.
+DosError LockFiles::Look(const DosName& lock, LockLook* look) {
+  *look = LockLook{};
+  std::string host;
+  if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
+  HostFs& fs = files_.host();
+  HostLockProbe probe;
+  const int err = fs.ProbeLock(host, &probe);
+  if (err == ENOENT || err == ESTALE) return DosError::kOk;  // gone, or replaced: look again
+  if (err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  look->entry = probe.entry;
+  const bool kit = probe.entry.is_regular() && probe.content.starts_with(kKitLockMark);
+  if (kit) {
+    look->holder = probe.content.substr(kKitLockMark.size());
+    while (!look->holder.empty() && (look->holder.back() == '\n' || look->holder.back() == '\r')) {
+      look->holder.pop_back();
+    }
+  }
+  look->host_lock = kit && (probe.held == 0 || probe.held == EWOULDBLOCK);
+  const int64_t boot = fs.BootTime();
+  if (boot > 0 && probe.entry.ctime_ns < boot) {
+    look->verdict = LockLook::kDead;
+  } else if (look->host_lock) {
+    look->verdict = probe.held == 0 ? LockLook::kDead : LockLook::kHeld;
+  } else {
+    look->verdict = LockLook::kUnknown;
+  }
+  return DosError::kOk;
+}
+
+DosError LockFiles::Break(const DosName& lock, const LockLook& look) {
+  if (look.verdict == LockLook::kGone) return DosError::kOk;
+  const HostStat& e = look.entry;
+  if (e.is_dir() || (e.is_regular() && !e.owner_writable)) return DosError::kAccessDenied;
+  std::string host;
+  if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
+  const int err = files_.host().RemoveLock(host, e, look.host_lock);
+  if (err == ESTALE || err == EWOULDBLOCK || err == ENOENT) return DosError::kOk;
+  return DosErrorFromErrno(err, IoKind::kOther);
+}
+
+DosError LockFiles::Give(const DosName& lock) {
+  std::string host;
+  if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
+  auto it = held_.find(host);
+  if (it == held_.end()) {
+    DosFileInfo info;
+    if (files_.GetAttributes(lock, &info) != DosError::kOk || info.is_dir) return DosError::kOk;
+    return files_.Delete(lock);
+  }
+  HostFs& fs = files_.host();
+  const Held held = it->second;
+  held_.erase(it);
+  fs.UnmarkForExit(host);
+  // Somebody may have broken it and taken the name for a lock of their own.
+  HostStat now;
+  int err = fs.Lstat(host, &now);
+  err = err == 0 && now.SameFile(held.file) ? fs.Unlink(host) : 0;
+  const int closed = fs.Close(held.fd);  // the host's lock goes with the handle, after the file
+  return DosErrorFromErrno(err != 0 ? err : closed, IoKind::kOther);
+}
+
+void LockFiles::GiveAll() {
+  HostFs& fs = files_.host();
+  for (const auto& [host, held] : held_) {
+    HostStat now;
+    if (fs.Lstat(host, &now) == 0 && now.SameFile(held.file)) (void)fs.Unlink(host);
+    fs.UnmarkForExit(host);
+    (void)fs.Close(held.fd);
+  }
+  held_.clear();
+}
+
+}  // namespace platform
