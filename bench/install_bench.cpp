@@ -63,19 +63,11 @@ class SyncTimingFs final : public platform::ForwardingHostFs {
   int syncs = 0;
 
   int Sync(int fd) override { return Timed([&] { return inner().Sync(fd); }); }
-  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override {
-    errs->clear();
-    for (int fd : fds) errs->push_back(Sync(fd));
-  }
   int SyncDir(const std::string& p) override {
     double before = sync_ms;
     int r = Timed([&] { return inner().SyncDir(p); });
     dir_sync_ms += sync_ms - before;
     return r;
-  }
-  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override {
-    errs->clear();
-    for (const std::string& p : paths) errs->push_back(SyncDir(p));
   }
 
  private:

@@ -65,10 +65,12 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   const bool launch_lines = entries.Finish();
 
   // The new files of several games share their waits for the disk; at most
-  // the bound (64 MiB) of them wait beyond the one being written.
+  // the bound (64 MiB) of them wait beyond the one being written. The
+  // batch commits in the order of its rewrites, so every player file still
+  // takes its new content before any configuration does, and one flush of
+  // a game's directory serves both.
   kit::RewriteBatch batch(dos, bounds);
   Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
-  batch.Commit();
   Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); });
   batch.Commit();
 

@@ -73,10 +73,9 @@ void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
 }
 
 void NewFile::Replace(const platform::FileVersion& read) {
-  platform::FileVersion now;
-  FailOnError(dos_, dos_.files().VersionOf(target_, &now), where_, kReplace);
-  if (!(now == read)) dos_.Fail(DosError::kFileChanged, where_, kReplace, ChangedNote(target_));
-  FailOnError(dos_, dos_.files().ReplaceWithSibling(sibling_, target_), where_, kReplace);
+  const DosError err = dos_.files().ReplaceWithSibling(sibling_, target_, read);
+  if (err == DosError::kFileChanged) dos_.Fail(err, where_, kReplace, ChangedNote(target_));
+  FailOnError(dos_, err, where_, kReplace);
 }
 
 void NewFile::Discard() {
@@ -107,11 +106,10 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   // DOS refuses to create over a read-only file, and the host over one the
   // running user may not write: say so before anything is locked or
   // written.
-  platform::DosFileInfo info;
-  if (dos_.files().GetAttributes(how.target, &info) == DosError::kOk && info.read_only && !info.is_dir) {
+  // (What else the look-up finds is for the steps below to meet.)
+  if (dos_.files().MayReplace(how.target) == DosError::kAccessDenied) {
     FailOnError(dos_, DosError::kAccessDenied, where, kCreate);
   }
-  FailOnError(dos_, dos_.files().MayReplace(how.target), where, kCreate);
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {
       RequireFile(dos_, how.locks[i]);

@@ -43,7 +43,7 @@ class NewFile {
   void Finish();
   /// Starts pushing the file to the disk, not waiting for it.
   void StartWriteback();
-  /// Waits until each file is on the disk, the waits overlapping, and
+  /// Waits until each file is on the disk, one after the other, and
   /// gives the handles back. A failure ends the program at the place of
   /// the first file, in this order, that failed.
   static void Sync(Dos& dos, const std::vector<NewFile*>& files);

@@ -49,12 +49,6 @@ bool DeleteRefused(const HostStat& entry) {
   return entry.is_dir() || (entry.is_regular() && !entry.owner_writable);
 }
 
-// The DOS answer for each of several host results.
-void ToDosErrors(const std::vector<int>& host_errs, IoKind kind, std::vector<DosError>* errs) {
-  errs->clear();
-  for (int err : host_errs) errs->push_back(DosErrorFromErrno(err, kind));
-}
-
 // A DOS name with a to z in capitals: two names are the same to DOS when
 // these are equal.
 std::string FoldDosName(std::string_view name) {
@@ -99,11 +93,10 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 
 // Listing a directory costs far more than looking at its times, and the
 // program directory with 256 game directories in it is looked through for
-// every name: a listing is kept while the directory stays as it was.
-const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir) {
+// every name: a listing is kept while the directory stays as it was. `st`
+// is what the directory is now.
+const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st) {
   const int64_t now = fs_.FilesNow();
-  HostStat st;
-  if (fs_.Stat(dir, &st) != 0 || !st.is_dir()) return nullptr;
   auto kept = listings_.find(dir);
   if (kept != listings_.end() && Unchanged(kept->second.dir, st)) return &kept->second;
   std::vector<std::string> names;
@@ -130,7 +123,7 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir) {
 // file gets the case the program chose. The last component is seen as the
 // entry itself: a link there is found even when it leads nowhere. A
 // directory that may be searched but not read is searched by the exact
-// spelling only.
+// spelling only. Each directory on the way is looked at once.
 DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   if (!name.fits()) return DosError::kPathNotFound;
   auto path = ParseDosPath(name.text(), cwd_);
@@ -151,14 +144,15 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return DosError::kPathNotFound;
     std::string candidate = JoinHost(cur, *host_name);
-    if (const Listing* listing = ListingOf(cur)) {
+    if (const Listing* listing = ListingOf(cur, out->st)) {
       auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
       if (it != listing->by_dos_name.end()) {
         if (it->second.size() > 1) {
-          std::string dos_path = DosPathText(DosPath{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}, false});
+          const DosPath twin{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
+          const std::string dos_path = DosPathText(twin);
           note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(it->second.size()) +
                   " entries of " + cur + " answer to this DOS name:";
-          for (const std::string& twin : it->second) note_ += " \"" + twin + "\"";
+          for (const std::string& entry : it->second) note_ += " \"" + entry + "\"";
           note_ += ". Rename or remove all but one of them, then run the program again.";
           return DosError::kNameTwins;
         }
@@ -257,9 +251,8 @@ DosError DosFiles::VersionOf(int handle, FileVersion* version) {
 }
 
 void DosFiles::CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs) {
-  std::vector<int> host_errs;
-  fs_.SyncEach(handles, &host_errs);
-  ToDosErrors(host_errs, IoKind::kWrite, errs);
+  errs->clear();
+  for (int handle : handles) errs->push_back(DosErrorFromErrno(fs_.Sync(handle), IoKind::kWrite));
 }
 
 DosError DosFiles::Close(int handle) {
@@ -274,13 +267,31 @@ DosError DosFiles::Delete(const DosName& name) {
   return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
 }
 
+// The file is held open across its delete, and given back without waiting
+// for the disk: its blocks are freed when the handle goes, while the
+// program goes on.
 DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& version) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
   if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
   if (!r.exists || !(VersionFrom(r.st) == version)) return DosError::kFileChanged;
-  return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
+  if (r.entry_st.kind == HostKind::kLink) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
+  int fd = -1;
+  if (int err = fs_.Open(r.host, HostOpen::kRead, &fd); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  HostStat opened;
+  int err = fs_.Fstat(fd, &opened);
+  if (err == 0 && !(VersionFrom(opened) == version)) {
+    (void)fs_.Close(fd);
+    return DosError::kFileChanged;
+  }
+  if (err == 0) err = fs_.Unlink(r.host);
+  if (err != 0) {
+    (void)fs_.Close(fd);
+    return DosErrorFromErrno(err, IoKind::kOther);
+  }
+  fs_.CloseWhenIdle(fd);
+  return DosError::kOk;
 }
 
 // The new directory's entry is pushed to the disk at once: files written
@@ -297,6 +308,7 @@ DosError DosFiles::MayReplace(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.exists || !r.st.is_regular()) return DosError::kOk;
+  if (!r.st.owner_writable) return DosError::kAccessDenied;
   const int err = fs_.MayWrite(r.host);
   return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
 }
@@ -322,8 +334,10 @@ void DosFiles::SweepLeftovers(const std::string& dir) {
 DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out) {
   Resolved r;
   if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
-  Resolved like;
-  if (DosError err = Resolve(access_of, &like); err != DosError::kOk) return err;
+  Resolved like = r;
+  if (access_of.text() != target.text()) {
+    if (DosError err = Resolve(access_of, &like); err != DosError::kOk) return err;
+  }
   SweepLeftovers(r.parent);
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
   const std::string host =
@@ -348,11 +362,13 @@ DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of
 // rename(2) over the old file: there is no moment at which the name holds
 // nothing, unlike a delete followed by a rename. A link at the target's
 // name is replaced itself; what it pointed to is left alone.
-DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName& target) {
+DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName& target,
+                                      const FileVersion& expected) {
   Resolved dst;
   if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
   if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
   if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
+  if (!((dst.exists ? VersionFrom(dst.st) : FileVersion{}) == expected)) return DosError::kFileChanged;
   if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   unfinished_.erase(sibling.host);
   fs_.UnmarkForExit(sibling.host);
@@ -360,9 +376,8 @@ DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName&
 }
 
 void DosFiles::SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs) {
-  std::vector<int> host_errs;
-  fs_.SyncDirEach(dirs, &host_errs);
-  ToDosErrors(host_errs, IoKind::kWrite, errs);
+  errs->clear();
+  for (const std::string& dir : dirs) errs->push_back(DosErrorFromErrno(fs_.SyncDir(dir), IoKind::kWrite));
 }
 
 DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {

@@ -84,8 +84,8 @@ class DosFiles {
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
   /// The version of the open file.
   [[nodiscard]] DosError VersionOf(int handle, FileVersion* version);
-  /// Pushes the data of each file to the disk, their waits overlapping;
-  /// `*errs` gets each one's answer, in the same order.
+  /// Pushes the data of each file to the disk; `*errs` gets each one's
+  /// answer, in the same order.
   void CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs);
   /// Starts pushing the file's data to the disk without waiting (a hint).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }
@@ -104,9 +104,10 @@ class DosFiles {
   /// disk: kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
   [[nodiscard]] DosError MakeDir(const DosName& name);
-  /// kOk when the running user may write the file `name` names, as the
-  /// host's permissions grant it, or when it is not there; kAccessDenied
-  /// when not (a file of another user that DOS would call writable).
+  /// kOk when a new file may take the place of the file `name` names, or
+  /// when it is not there; kAccessDenied when DOS calls it read-only or
+  /// the running user may not write it, as the host's permissions grant it
+  /// (a file of another user that DOS would call writable).
   [[nodiscard]] DosError MayReplace(const DosName& name);
 
   /// Creates a new, empty regular file in the directory of `target`, for
@@ -121,12 +122,14 @@ class DosFiles {
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
-  /// its old or its new content. kAccessDenied when `target` is read-only
-  /// or a directory. The change is on the disk once SyncSiblingDirectories
-  /// has pushed the directory there.
-  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target);
-  /// Pushes the entries of the host directories `dirs` to the disk, their
-  /// waits overlapping; `*errs` gets each one's answer.
+  /// its old or its new content, if `target` still is `expected`:
+  /// kFileChanged, and nothing done, when another program has changed it.
+  /// kAccessDenied when `target` is read-only or a directory. The change is
+  /// on the disk once SyncDirectories has pushed the directory there.
+  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target,
+                                            const FileVersion& expected);
+  /// Pushes the entries of the host directories `dirs` to the disk;
+  /// `*errs` gets each one's answer.
   void SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs);
   /// The host directory that holds what `name` names.
   [[nodiscard]] DosError HostDirectoryOf(const DosName& name, std::string* dir);
@@ -159,9 +162,10 @@ class DosFiles {
     std::map<std::string, std::vector<std::string>> by_dos_name;
   };
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
-  // The listing of the host directory `dir`, read again unless the one
-  // kept is known to be current; nullptr when it cannot be read.
-  const Listing* ListingOf(const std::string& dir);
+  // The listing of the host directory `dir`, which stands as `st` now,
+  // read again unless the one kept is known to be current; nullptr when it
+  // cannot be read.
+  const Listing* ListingOf(const std::string& dir, const HostStat& st);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
   // Removes the new files of ended runs in the host directory `dir`.

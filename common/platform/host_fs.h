@@ -83,12 +83,6 @@ class HostFs {
   [[nodiscard]] virtual int Fstat(int fd, HostStat* st) = 0;
   /// Pushes the file's data to the disk.
   [[nodiscard]] virtual int Sync(int fd) = 0;
-  /// Sync for several handles; a host may let their waits for the disk
-  /// overlap. `*errs` gets each one's result, in the same order.
-  virtual void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) {
-    errs->clear();
-    for (int fd : fds) errs->push_back(Sync(fd));
-  }
   /// Starts writing the file's data to the disk without waiting for it, so
   /// that a later Sync has less to wait for. Only a hint: it makes nothing
   /// durable, and a host that cannot do it does nothing.
@@ -103,6 +97,10 @@ class HostFs {
   [[nodiscard]] virtual int MayWrite(const std::string& path) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] virtual int Close(int fd) = 0;
+  /// Gives back, without waiting, the handle of a file that was only read
+  /// and whose last name is gone: closing it frees the file's room on the
+  /// disk, which a host may do while the program goes on.
+  virtual void CloseWhenIdle(int fd) { (void)Close(fd); }
 
   /// Removes the entry at `path` (a link itself, never what it points to).
   [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
@@ -112,11 +110,6 @@ class HostFs {
   [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
   /// Pushes a directory's entries to the disk (after a rename or create).
   [[nodiscard]] virtual int SyncDir(const std::string& path) = 0;
-  /// SyncDir for several directories, as SyncEach does it for files.
-  virtual void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) {
-    errs->clear();
-    for (const std::string& path : paths) errs->push_back(SyncDir(path));
-  }
 
   /// Lock files. The host's own lock on a lock file (one that the host
   /// gives back by itself when its holder's process ends, however it
@@ -174,18 +167,15 @@ class ForwardingHostFs : public HostFs {
   int Seek(int fd, uint64_t pos) override { return inner_.Seek(fd, pos); }
   int Fstat(int fd, HostStat* st) override { return inner_.Fstat(fd, st); }
   int Sync(int fd) override { return inner_.Sync(fd); }
-  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override { inner_.SyncEach(fds, errs); }
   void StartWriteback(int fd) override { inner_.StartWriteback(fd); }
   int CopyAccess(const std::string& from, int fd) override { return inner_.CopyAccess(from, fd); }
   int MayWrite(const std::string& p) override { return inner_.MayWrite(p); }
   int Close(int fd) override { return inner_.Close(fd); }
+  void CloseWhenIdle(int fd) override { inner_.CloseWhenIdle(fd); }
   int Unlink(const std::string& p) override { return inner_.Unlink(p); }
   int Mkdir(const std::string& p) override { return inner_.Mkdir(p); }
   int Rename(const std::string& a, const std::string& b) override { return inner_.Rename(a, b); }
   int SyncDir(const std::string& p) override { return inner_.SyncDir(p); }
-  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override {
-    inner_.SyncDirEach(paths, errs);
-  }
   int CreateLock(const std::string& p, std::string_view content, int* fd) override {
     return inner_.CreateLock(p, content, fd);
   }

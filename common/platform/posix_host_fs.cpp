@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace platform {
@@ -69,37 +68,59 @@ int TakeHostLock(int fd, int how) {
   }
 }
 
-// Runs `work` for 0 to n-1 on a few threads at once: a flush waits for
-// the disk, and the disk serves several waits in about the time of one.
-// Plain POSIX threads: the programs need nothing more of threads, and a
-// share that gets no thread is done here.
-void OnFewThreads(size_t n, const std::function<void(size_t)>& work) {
-  constexpr size_t kThreads = 8;
-  struct Share {
-    const std::function<void(size_t)>* work;
-    size_t first, n, step;
-    void Run() const {
-      for (size_t i = first; i < n; i += step) (*work)(i);
+// Handles of deleted files are closed on a thread of their own, started
+// when the first one comes: the close frees the file's blocks, and on a file
+// system that tells the disk of every freed block that takes about as long
+// as writing them did. The thread takes no signal; they are the main
+// thread's business.
+class Closer {
+ public:
+  void Push(int fd) {
+    pthread_mutex_lock(&mutex_);
+    if (!started_) started_ = Start();
+    if (!started_) {
+      pthread_mutex_unlock(&mutex_);
+      ::close(fd);
+      return;
     }
-  };
-  const size_t count = std::min(n, kThreads);
-  Share shares[kThreads];
-  pthread_t threads[kThreads];
-  bool started[kThreads] = {};
-  for (size_t t = 0; t < count; ++t) shares[t] = Share{&work, t, n, count};
-  for (size_t t = 1; t < count; ++t) {
-    started[t] = ::pthread_create(&threads[t], nullptr, [](void* share) -> void* {
-      static_cast<const Share*>(share)->Run();
+    queue_.push_back(fd);
+    pthread_cond_signal(&ready_);
+    pthread_mutex_unlock(&mutex_);
+  }
+
+ private:
+  bool Start() {
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    pthread_t thread;
+    const bool made = pthread_create(&thread, nullptr, [](void* self) -> void* {
+      static_cast<Closer*>(self)->Run();
       return nullptr;
-    }, &shares[t]) == 0;
+    }, this) == 0;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (made) pthread_detach(thread);
+    return made;
   }
-  for (size_t t = 0; t < count; ++t) {
-    if (!started[t]) shares[t].Run();
+  void Run() {
+    pthread_mutex_lock(&mutex_);
+    for (;;) {
+      while (queue_.empty()) pthread_cond_wait(&ready_, &mutex_);
+      const int fd = queue_.front();
+      queue_.erase(queue_.begin());
+      pthread_mutex_unlock(&mutex_);
+      ::close(fd);
+      pthread_mutex_lock(&mutex_);
+    }
   }
-  for (size_t t = 1; t < count; ++t) {
-    if (started[t]) ::pthread_join(threads[t], nullptr);
-  }
-}
+
+  pthread_mutex_t mutex_ = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t ready_ = PTHREAD_COND_INITIALIZER;
+  std::vector<int> queue_;
+  bool started_ = false;
+};
+
+Closer g_closer;
 
 }  // namespace
 
@@ -208,11 +229,6 @@ int PosixHostFs::Fstat(int fd, HostStat* st) {
 
 int PosixHostFs::Sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
 
-void PosixHostFs::SyncEach(const std::vector<int>& fds, std::vector<int>* errs) {
-  errs->assign(fds.size(), 0);
-  OnFewThreads(fds.size(), [&](size_t i) { (*errs)[i] = Sync(fds[i]); });
-}
-
 void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 // The owner can be given away by root alone, the group to one of the
@@ -248,6 +264,8 @@ int PosixHostFs::Close(int fd) {
   return ::close(fd) != 0 && errno != EINTR ? errno : 0;
 }
 
+void PosixHostFs::CloseWhenIdle(int fd) { g_closer.Push(fd); }
+
 int PosixHostFs::Unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? errno : 0; }
 
 int PosixHostFs::Mkdir(const std::string& path) { return ::mkdir(path.c_str(), 0777) != 0 ? errno : 0; }
@@ -263,11 +281,6 @@ int PosixHostFs::SyncDir(const std::string& path) {
   ::close(fd);
   // Some file systems cannot sync a directory; the rename stands all the same.
   return err == EINVAL ? 0 : err;
-}
-
-void PosixHostFs::SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) {
-  errs->assign(paths.size(), 0);
-  OnFewThreads(paths.size(), [&](size_t i) { (*errs)[i] = SyncDir(paths[i]); });
 }
 
 // Lock files are readable by everybody, whatever the umask: a waiter of

@@ -16,16 +16,15 @@ class PosixHostFs final : public HostFs {
   int Seek(int fd, uint64_t pos) override;
   int Fstat(int fd, HostStat* st) override;
   int Sync(int fd) override;
-  void SyncEach(const std::vector<int>& fds, std::vector<int>* errs) override;
   void StartWriteback(int fd) override;
   int CopyAccess(const std::string& from, int fd) override;
   int MayWrite(const std::string& path) override;
   int Close(int fd) override;
+  void CloseWhenIdle(int fd) override;
   int Unlink(const std::string& path) override;
   int Mkdir(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDir(const std::string& path) override;
-  void SyncDirEach(const std::vector<std::string>& paths, std::vector<int>* errs) override;
   int CreateLock(const std::string& path, std::string_view content, int* fd) override;
   int ProbeLock(const std::string& path, HostLockProbe* probe) override;
   int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) override;

@@ -93,7 +93,7 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   SiblingFile sibling;
   ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
-  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
+  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat", {}), DosError::kAccessDenied);
   EXPECT_EQ(files().RemoveSibling(sibling), DosError::kOk);
   ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), DosError::kOk);
   EXPECT_EQ(files().Close(h), DosError::kOk);
@@ -120,12 +120,17 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(files().Open("c:\\lord\\new.dat", DosOpen::kCreateNew, &h), DosError::kFileExists);
   EXPECT_EQ(m.tree.Get("LORD/NEW.DAT"), "abc");
 
+  FileVersion news;
+  ASSERT_EQ(files().VersionOf("C:\\LORD\\LOGNOW.TXT", &news), DosError::kOk);
   SiblingFile sibling;
   ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
   EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.$$$" + std::to_string(m.fs.ProcessId())));
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
-  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT"), DosError::kOk);
+  FileVersion other = news;
+  other.mtime_ns += 1;
+  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", other), DosError::kFileChanged);
+  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", news), DosError::kOk);
   std::vector<DosError> errs;
   files().SyncDirectories({sibling.directory()}, &errs);
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});

@@ -104,7 +104,8 @@ class FakeClock final : public platform::Clock {
 
 /// The real host file system with one chosen operation made to fail. The
 /// operations counted are those that open, move data, change something or
-/// close; queries (stat, listing, seek, size, a look at a lock) are not.
+/// close; queries (stat, listing, seek, size, a look at a lock) are not,
+/// nor the close of a deleted file that the program does not wait for.
 /// Exit marks stay with this machine: a test process is no program that a
 /// signal ends. It can also keep,
 /// in the manner of a power-failure file system, what of a tree is on the
@@ -167,6 +168,12 @@ class FaultyHostFs final : public platform::HostFs {
   int CopyAccess(const std::string& from, int fd) override;
   int MayWrite(const std::string& p) override;
   int Close(int fd) override;
+  /// Not counted: a handle of a deleted file that was only read has
+  /// nothing left to lose, and no answer that anybody waits for.
+  void CloseWhenIdle(int fd) override {
+    Call();
+    (void)real_.Close(fd);
+  }
   int Unlink(const std::string& p) override;
   int Mkdir(const std::string& p) override;
   int Rename(const std::string& a, const std::string& b) override;
