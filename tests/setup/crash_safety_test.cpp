@@ -136,12 +136,28 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
         sc.prepare(m.tree);
         m.fs.TrackDurability(m.tree.root());
         m.fs.FailAt(k, stop.fault, ENOSPC);
+        std::vector<std::pair<std::string, std::string>> ops;  // each counted operation and its path
+        m.fs.on_op = [&ops](const std::string& op, const std::string& path) { ops.emplace_back(op, path); };
+        bool ended = false;
         try {
           RunScenario(m, sc);
         } catch (const SimulatedCrash&) {
         } catch (const ProgramEnded&) {
+          ended = true;
         }
+        m.fs.on_op = nullptr;
         m.fs.Clear();
+        // A run that fails leaves neither a lock nor a new file, but for the
+        // one whose removal was the failing operation.
+        if (ended) {
+          const std::string failed = ops.size() >= static_cast<size_t>(k) && ops[k - 1].first == "unlink"
+                                         ? ops[k - 1].second.substr(m.tree.root().size() + 1)
+                                         : "";
+          for (const auto& [path, bytes] : m.tree.Files()) {
+            const bool temporary = path.find(".$$$") != std::string::npos || path.ends_with("X");
+            EXPECT_TRUE(!temporary || path == failed) << where << ": " << path << " left behind";
+          }
+        }
         if (stop.power_loss) m.fs.PowerLoss();
         for (const auto& f : kWatched) {
           std::string now = m.tree.Get(f);
@@ -151,7 +167,10 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
         // done (a second news item would be one too many). Otherwise run
         // again: stale locks are broken and the job gets done.
         if (Snapshot(m.tree) == after) continue;
+        // What the stopped run left costs this one no wait.
+        const uint64_t slept = m.clock.slept_ms();
         RunScenario(m, sc);
+        EXPECT_EQ(m.clock.slept_ms(), slept) << where << ": the rerun waited";
         for (const auto& f : kWatched) {
           std::string now = m.tree.Get(f);
           bool either = std::find(sc.either_after_rerun.begin(), sc.either_after_rerun.end(), f) !=

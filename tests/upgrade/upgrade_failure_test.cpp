@@ -154,6 +154,8 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
       BuildGames(m.tree);
       m.fs.TrackDurability(m.tree.root());
       m.fs.FailAt(k, stop.fault, stop.err);
+      std::vector<std::pair<std::string, std::string>> ops;  // each counted operation and its path
+      m.fs.on_op = [&ops](const std::string& op, const std::string& path) { ops.emplace_back(op, path); };
       if (stop.fault == Fault::kCrash) {
         EXPECT_THROW(RunUpgrade(m, "y", bounds), SimulatedCrash) << where;
         if (stop.power_loss) m.fs.PowerLoss();
@@ -162,14 +164,27 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
         ASSERT_TRUE(end) << where;
         EXPECT_NE(end->code, 0) << where;  // no failure goes unnoticed
         EXPECT_TRUE(end->text.starts_with("Runtime error ")) << where;
+        // A run that fails leaves neither a lock nor a new file, but for
+        // the one whose removal was the failing operation.
+        const std::string failed = ops.size() >= static_cast<size_t>(k) && ops[k - 1].first == "unlink"
+                                       ? ops[k - 1].second.substr(m.tree.root().size() + 1)
+                                       : "";
+        for (const auto& [path, bytes] : Snapshot(m.tree)) {
+          EXPECT_TRUE(!IsTemporary(path) || path == failed) << where << ": " << path;
+        }
       }
+      m.fs.on_op = nullptr;
       ExpectOldOrNew(m.tree, allowed, where);
 
+      // What a stopped run left costs the next one no wait: its locks'
+      // holder is known to be gone.
+      const uint64_t slept = m.clock.slept_ms();
       auto end = RunUpgrade(m, "y", bounds);
       ASSERT_TRUE(end) << where;
       EXPECT_EQ(end->code, 0) << where;
+      EXPECT_EQ(m.clock.slept_ms(), slept) << where;
       // A lock left by a run stopped after its file took the new content
-      // stays for the next program that takes it, which breaks it as stale.
+      // stays for the next program that takes it, which breaks it at once.
       Tree now = Snapshot(m.tree);
       std::erase_if(now, [](const auto& entry) { return entry.first.ends_with("X"); });
       EXPECT_EQ(Differences(now, after), std::vector<std::string>{}) << where;
