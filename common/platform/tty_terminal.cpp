@@ -13,11 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-
-// terminfo last: its header defines many short macro names.
-#include <curses.h>
-#include <term.h>
-#undef cursor_visible
+#include "platform/terminfo_caps.h"
 
 namespace platform {
 namespace {
@@ -166,39 +162,6 @@ int64_t NowMs() {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The terminal's control strings from its terminfo description, with the
-// ANSI ones where it has none (or there is no description at all).
-TerminalCaps CapsOf(int out_fd) {
-  int err = 0;
-  const bool have = setupterm(nullptr, out_fd, &err) == OK;
-  auto str = [have](const char* name, const char* fallback) -> std::string {
-    char* s = have ? tigetstr(name) : nullptr;
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-    return s;
-  };
-  TerminalCaps c;
-  bool bce = false;
-  if (have) {
-    int n = tigetnum("colors");
-    c.colours = n > 0 ? n : 0;
-    bce = tigetflag("bce") > 0;
-  }
-  c.cup = str("cup", "\033[%i%p1%d;%p2%dH");
-  c.cuf = str("cuf", "\033[%p1%dC");
-  c.clear = str("clear", "\033[H\033[2J");
-  c.sgr0 = str("sgr0", "\033[m");
-  c.bold = str("bold", "\033[1m");
-  c.setaf = str("setaf", "\033[3%p1%dm");
-  c.setab = str("setab", "\033[4%p1%dm");
-  c.civis = str("civis", "\033[?25l");
-  c.cnorm = str("cnorm", "\033[?25h");
-  c.rmam = str("rmam", "");
-  c.smam = str("smam", "");
-  c.ech = bce ? str("ech", "") : "";
-  c.expand = [](const std::string& cap, int a, int b) -> std::string { return tiparm(cap.c_str(), a, b); };
-  return c;
-}
-
 }  // namespace
 
 std::unique_ptr<TtyTerminal> TtyTerminal::Open(int in_fd, int out_fd, std::string* error) {
@@ -214,7 +177,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(int in_fd, int out_fd, std::strin
   return t;
 }
 
-TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), writer_(CapsOf(out_fd)) {
+TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), writer_(TerminfoCaps(out_fd)) {
   // Signals may end the program before Restore runs: keep what puts the
   // terminal back ready for them.
   const std::string restore = writer_.Restore();

@@ -103,4 +103,15 @@ keys q y
 expect_eq "$(wait_exit)" 0 "exit code after the stops"
 modes_back "the end after the stops"
 
+# --- a terminal whose description asks for padding: none of it on the screen ---
+start_in "$KIT" env TERM=vt100 ./setup
+menu
+screen | grep -qF '$<' && fail "padding written as text on a VT100"
+expect_eq "$(row 7)" "║           > (1)  Setup Options  <-Do This First                              ║" "the menu on a VT100"
+keys Down
+wait_for "<-Recomended"
+marker_on "Install Hollow"
+keys q y
+expect_eq "$(wait_exit)" 0 "exit code on a VT100"
+
 echo "terminal e2e: ok"
