@@ -114,4 +114,20 @@ marker_on "Install Hollow"
 keys q y
 expect_eq "$(wait_exit)" 0 "exit code on a VT100"
 
+# --- the terminal's replies among the keys reach no field ---
+# raw BYTES: sent to the program as the terminal sends them.
+raw() { tm send-keys -t t -H $(printf '%s' "$1" | od -An -tx1); sleep 0.15; }
+start_in "$KIT" ./setup
+menu
+keys 1 Enter
+wait_for "include Filename AND extension:  Set Me!"
+keys -l 'c:\'
+raw $'\e[?64;1;2;6;9;15;16;17;18;21;22;28c'         # its attributes
+raw $'\e]11;rgb:0000/0000/0000\a'                    # its background colour, ended by BEL
+raw $'\e]11;rgb:0000/0000/0000\e\\'                 # ...and by ST
+raw $'\eP1$r0m\e\\'                                 # a setting
+keys comm Enter
+wait_for "C:\\COMM\\GSZ.EXE"
+screen | grep -qF "extension:  C:\\COMM\\GSZ.EXE" || fail "the replies reached the field"
+
 echo "terminal e2e: ok"
