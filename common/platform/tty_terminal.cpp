@@ -206,7 +206,8 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   take(SIGWINCH);
   sa.sa_handler = OnContinue;
   take(SIGCONT);
-  // A stop interrupted by a stop signal's own handler is taken up again.
+  // A system call that a stop breaks off (the terminal's modes set by a
+  // program in the background) is taken up again once it is continued.
   sa.sa_handler = OnStop;
   sa.sa_flags = SA_RESTART;
   for (int sig : kStopSignals) {
