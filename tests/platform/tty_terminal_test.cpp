@@ -119,7 +119,7 @@ class PtyTest : public ::testing::Test {
     if (poll(&p, 1, 10000) != 1 || read(ready[0], &c, 1) != 1) c = 0;
     close(ready[0]);
     EXPECT_EQ(c, 'r') << "the program did not start";
-    shown_ = ShownUntil("the menu");
+    ShownUntil("the menu");  // read off: what follows is what the test is about
     return pid;
   }
   // The child's status once it has ended (or stopped, with WUNTRACED). A
@@ -141,7 +141,6 @@ class PtyTest : public ::testing::Test {
 
   int master_ = -1;
   int slave_ = -1;
-  std::string shown_;  // what StartProgram's program sent until its menu showed
 };
 
 // What the program's and the shell's modes differ in.
@@ -291,19 +290,19 @@ TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
 // the program goes on and still takes keys.
 TEST_F(PtyTest, ABrokenLeaseEndsNothing) {
   Resize(80, 25);
-  char path[] = "/tmp/kit-lease-XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = testing::TempDir() + "kit-lease-XXXXXX";
+  const int fd = mkstemp(path.data());
   ASSERT_GE(fd, 0);
   close(fd);
   const pid_t pid = StartProgram([&path] {
-    const int f = open(path, O_RDWR);
+    const int f = open(path.c_str(), O_RDWR);
     if (f < 0 || fcntl(f, F_SETLEASE, F_WRLCK) != 0) _exit(77);
   });
-  const int breaker = open(path, O_RDONLY | O_NONBLOCK);  // breaks the lease: the kernel sends SIGIO
+  const int breaker = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // breaks the lease: the kernel sends SIGIO
   if (breaker >= 0) close(breaker);
   Type("k");
   const int status = Wait(pid);
-  unlink(path);
+  unlink(path.c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no leases on this file system";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'k') << "status " << status;
 }
