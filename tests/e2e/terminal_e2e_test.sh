@@ -46,15 +46,14 @@ for sig in USR1:138 ALRM:142 XCPU:152; do
   modes_back "SIG${sig%:*}"
 done
 
-# --- a file size limit: the batch written at quit fails with runtime error 101 ---
+# --- a file size limit: Go-HOTK.Bat, written at quit, fails with runtime error 101 ---
 start_in "$KIT" "sh -c 'ulimit -f 0; exec ./setup'"
-wait_for "Hit any key for the main menu."
-keys x
-wait_for "<-Do This First"
+menu
 keys q y
 wait_for "Runtime error 101 at"
 expect_eq "$(wait_exit)" 101 "exit code over the file size limit"
 modes_back "the file size limit"
+
 # --- stopped and continued: the shell's modes while stopped, keys at once after ---
 # The program runs under a parent with job control that leaves the
 # terminal's modes alone, in a process group of its own in the foreground.
@@ -78,8 +77,10 @@ menu
 pid=$(cat "$WORK/pid")
 PANE_TTY=$(tm display -p -t t '#{pane_tty}')
 kill -TSTP "$pid"
-sleep 0.3
-grep -q '^State:.*stopped' "/proc/$pid/status" || fail "SIGTSTP did not stop the program"
+i=0
+until grep -q '^State:.*stopped' "/proc/$pid/status"; do
+  i=$((i + 1)); [ "$i" -lt 100 ] || fail "SIGTSTP did not stop the program"; sleep 0.05
+done
 stty -a < "$PANE_TTY" > "$WORK/now"
 modes_back "a stop" "$WORK/now"
 printf '\033[H\033[2Jthe shell was here' > "$PANE_TTY"
