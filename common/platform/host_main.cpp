@@ -1,6 +1,7 @@
 #include "platform/host_main.h"
 
 #include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,9 @@ std::string ReadLink(const char* path) {
 }  // namespace
 
 int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program) {
+  // A write past the file size limit (ulimit -f) fails with EFBIG, which
+  // is a disk write error to DOS, instead of killing the program.
+  signal(SIGXFSZ, SIG_IGN);
   HostView view;
   view.getenv = [](const char* var) { return std::getenv(var); };
   view.stdin_is_tty = isatty(STDIN_FILENO);

@@ -5,7 +5,10 @@
 namespace platform {
 namespace {
 
+// More than any key's sequence: a control sequence longer is no key.
 constexpr size_t kMaxSequence = 32;
+
+constexpr uint8_t kBel = 7;
 
 int Utf8Length(uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -63,81 +66,126 @@ void KeyDecoder::Extended(uint8_t scan_code) {
   out_.push_back(scan_code);
 }
 
-void KeyDecoder::Feed(uint8_t b) {
-  if (seq_.empty()) {
-    if (b == kEsc || Utf8Length(b) != 0) {
-      seq_.assign(1, static_cast<char>(b));
-    } else if (b == 127) {
-      out_.push_back(8);  // the Backspace key of most terminals
-    } else if (b != 0 && b < 0x80) {
-      out_.push_back(b);
-    }
-    return;
+// A byte between sequences.
+void KeyDecoder::Key(uint8_t b) {
+  if (b == kEsc) {
+    state_ = State::kEsc;
+    seq_.assign(1, static_cast<char>(b));
+  } else if (Utf8Length(b) != 0) {
+    state_ = State::kUtf8;
+    seq_.assign(1, static_cast<char>(b));
+  } else if (b == 127) {
+    out_.push_back(8);  // the Backspace key of most terminals
+  } else if (b != 0 && b < 0x80) {
+    out_.push_back(b);
   }
+}
 
-  const uint8_t lead = static_cast<uint8_t>(seq_[0]);
-  if (lead != kEsc) {  // inside a UTF-8 character
-    if ((b & 0xC0) != 0x80) {
-      seq_.clear();
+void KeyDecoder::Feed(uint8_t b) {
+  switch (state_) {
+    case State::kKeys:
+      Key(b);
+      return;
+
+    case State::kUtf8:
+      if ((b & 0xC0) != 0x80) {
+        Reset();
+        Key(b);
+        return;
+      }
+      seq_ += static_cast<char>(b);
+      if (static_cast<int>(seq_.size()) == Utf8Length(static_cast<uint8_t>(seq_[0]))) FinishUtf8();
+      return;
+
+    case State::kEsc:
+      switch (b) {
+        case '[':
+          state_ = State::kCsi;
+          break;
+        case 'O':
+          state_ = State::kSs3;
+          break;
+        case ']':  // OSC
+        case 'P':  // DCS
+        case 'X':  // SOS
+        case '^':  // PM
+        case '_':  // APC
+          state_ = State::kString;
+          break;
+        case '\\':  // the end of a string that was dropped before it came
+          Reset();
+          return;
+        default:  // Esc followed by anything else: the Esc was a key of its own
+          out_.push_back(kEsc);
+          Reset();
+          Feed(b);
+          return;
+      }
+      seq_ += static_cast<char>(b);
+      return;
+
+    case State::kSs3:  // one final byte, maybe after a modifier digit
+      if (b >= '0' && b <= '9' && seq_.size() < 4) {
+        seq_ += static_cast<char>(b);
+        return;
+      }
+      Reset();
+      Extended(ScanOfFinal(b));
+      return;
+
+    case State::kConsoleF:
+      Reset();
+      if (b >= 'A' && b <= 'E') Extended(static_cast<uint8_t>(scan::kF1 + b - 'A'));
+      return;
+
+    case State::kCsi:
+      if (b == '[' && seq_.size() == 2) {
+        state_ = State::kConsoleF;
+        return;
+      }
+      if (b >= 0x20 && b <= 0x3F) {  // parameters and intermediates
+        if (seq_.size() < kMaxSequence) {
+          seq_ += static_cast<char>(b);
+        } else {
+          ++skipped_;
+        }
+        return;
+      }
+      if (b >= 0x40 && b <= 0x7E) {
+        FinishCsi(b);
+        return;
+      }
+      Reset();  // no control sequence after all
       Feed(b);
       return;
-    }
-    seq_ += static_cast<char>(b);
-    if (static_cast<int>(seq_.size()) == Utf8Length(lead)) FinishUtf8();
-    return;
-  }
 
-  if (seq_.size() == 1) {
-    if (b == '[' || b == 'O') {
-      seq_ += static_cast<char>(b);
+    case State::kString:
+      if (b == kEsc) {
+        state_ = State::kStringEsc;
+      } else if (b == kBel && seq_[1] == ']') {
+        Reset();
+      } else {
+        ++skipped_;
+      }
       return;
-    }
-    // Esc followed by anything else: the Esc was a key of its own.
-    out_.push_back(kEsc);
-    seq_.clear();
-    Feed(b);
-    return;
-  }
 
-  if (seq_[1] == 'O') {  // SS3: one final byte, maybe after a modifier digit
-    if (b >= '0' && b <= '9' && seq_.size() < 4) {
-      seq_ += static_cast<char>(b);
+    case State::kStringEsc:
+      // ESC \ ends the string; any other escape ends it too, and begins.
+      Reset();
+      if (b != '\\') {
+        state_ = State::kEsc;
+        seq_.assign(1, static_cast<char>(kEsc));
+        Feed(b);
+      }
       return;
-    }
-    seq_.clear();
-    Extended(ScanOfFinal(b));
-    return;
   }
-
-  // CSI, and the Linux console's "ESC [ [ A" to "ESC [ [ E" for F1 to F5.
-  if (seq_ == "\x1b[[") {
-    seq_.clear();
-    if (b >= 'A' && b <= 'E') Extended(static_cast<uint8_t>(scan::kF1 + b - 'A'));
-    return;
-  }
-  if (seq_.size() == 2 && b == '[') {
-    seq_ += static_cast<char>(b);
-    return;
-  }
-  if (b >= 0x20 && b <= 0x3F) {
-    if (seq_.size() >= kMaxSequence) {
-      seq_.clear();  // nothing a key sends; drop it
-      return;
-    }
-    seq_ += static_cast<char>(b);
-    return;
-  }
-  if (b >= 0x40 && b <= 0x7E) {
-    FinishCsi(b);
-    return;
-  }
-  seq_.clear();
-  Feed(b);
 }
 
 void KeyDecoder::FinishCsi(uint8_t final_byte) {
-  std::string params = seq_.substr(2);
-  seq_.clear();
+  const bool too_long = skipped_ > 0;
+  const std::string params = seq_.substr(2);
+  Reset();
+  if (too_long) return;
   int first = 0;
   for (char c : params) {
     if (c < '0' || c > '9') break;
@@ -159,17 +207,28 @@ void KeyDecoder::FinishUtf8() {
     case 3: ch = (s[0] & 0x0F) << 12 | (s[1] & 0x3F) << 6 | (s[2] & 0x3F); break;
     default: ch = (s[0] & 0x07) << 18 | (s[1] & 0x3F) << 12 | (s[2] & 0x3F) << 6 | (s[3] & 0x3F); break;
   }
-  seq_.clear();
+  Reset();
   if (ch < 0x80) return;  // an overlong form of ASCII
   if (auto byte = Cp437FromUnicode(ch)) out_.push_back(*byte);
 }
 
 void KeyDecoder::Timeout() {
-  if (seq_.empty()) return;
-  if (static_cast<uint8_t>(seq_[0]) == kEsc) {
-    for (char c : seq_) out_.push_back(static_cast<uint8_t>(c));
+  switch (state_) {
+    case State::kEsc:
+      out_.push_back(kEsc);
+      break;
+    case State::kSs3:
+    case State::kCsi:
+    case State::kString:
+      if (seq_.size() == 2 && skipped_ == 0) {
+        out_.push_back(kEsc);
+        out_.push_back(static_cast<uint8_t>(seq_[1]));
+      }
+      break;
+    default:  // the rest of a character, of the console's F-key, of a string's end
+      break;
   }
-  seq_.clear();
+  Reset();
 }
 
 }  // namespace platform

@@ -14,7 +14,8 @@
 
 namespace platform {
 
-/// The control strings of a terminal, as its description gives them.
+/// The control strings of a terminal: those without parameters as they are
+/// sent, those with parameters as its description gives them.
 struct TerminalCaps {
   int colours = 8;  // fewer than 8: no colours are sent
   std::string clear, sgr0, bold, civis, cnorm;
@@ -23,7 +24,7 @@ struct TerminalCaps {
   /// setab (an ANSI colour), ech (cells). ech is empty when the terminal's
   /// erase does not keep the background colour.
   std::string cup, cuf, setaf, setab, ech;
-  /// Puts the parameters into one of the strings above.
+  /// Puts the parameters into one of the strings above: the bytes to send.
   std::function<std::string(const std::string& cap, int a, int b)> expand;
 
   std::string Param(const std::string& cap, int a, int b = 0) const { return cap.empty() ? "" : expand(cap, a, b); }

@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
-
-// terminfo last: its header defines many short macro names.
-#include <curses.h>
-#include <term.h>
-#undef cursor_visible
+#include "platform/terminfo_caps.h"
 
 namespace platform {
 namespace {
@@ -23,66 +21,145 @@ namespace {
 // State the signal handlers need; one terminal is taken over per process.
 volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_continued = 0;  // a stop is over: take the terminal again
+volatile sig_atomic_t g_active = 0;     // the terminal is in the program's modes
 int g_in_fd = -1;
 int g_out_fd = -1;
 termios g_saved;
 char g_restore[128];
 size_t g_restore_len = 0;
 
+// A lock-free atomic pointer is read in one load, so a handler never sees
+// half of it.
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
+std::atomic<void (*)()> g_fatal_hook{nullptr};
+
 void OnBreak(int) { g_break = 1; }
 void OnResize(int) { g_resized = 1; }
+void OnContinue(int) { g_continued = 1; }
 
-// SIGTERM, SIGHUP and the like: give the terminal back, then die of the
-// signal as the program would have without us.
-void OnFatal(int sig) {
+// The terminal may be changed only while this process group is in the
+// foreground on it: in the background it is the shell's, or another
+// job's. A terminal that is not the controlling one knows no foreground.
+bool InForeground() {
+  const pid_t fg = tcgetpgrp(g_in_fd);
+  return fg < 0 || fg == getpgrp();
+}
+
+// From a signal handler (async-signal-safe calls only): the cursor, the
+// colours, wrapping and the shell's modes as they were before the program.
+void GiveBack() {
+  if (!g_active || !InForeground()) return;
   if (g_restore_len > 0) {
     ssize_t ignored = write(g_out_fd, g_restore, g_restore_len);
     (void)ignored;
   }
   tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
-  signal(sig, SIG_DFL);
+}
+
+// Sends `sig` again with its default action, which the handler had
+// replaced: the process ends (or stops) as it would have without us.
+void ActAsDefault(int sig) {
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, sig);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
   raise(sig);
 }
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// A signal that ends the process: the hook first (what must not outlive
+// the process), then the terminal given back, then the end by the signal
+// itself, so that the parent sees what ended the program.
+void OnFatal(int sig, siginfo_t* info, void*) {
+  // SIGIO from the kernel is the note of a broken write lease, which the
+  // file layer takes on a file it is about to write over and reads back
+  // on its own (posix_host_fs.cpp): not a way out. Sent by a process
+  // (kill, sigqueue) it ends the program like the others.
+  if (sig == SIGIO && info != nullptr && info->si_code > 0) return;
+  if (void (*hook)() = g_fatal_hook.load()) hook();
+  GiveBack();
+  ActAsDefault(sig);
+}
+
+// SIGTSTP, SIGTTIN, SIGTTOU: the terminal given back, then a real stop.
+// When the process is continued (or the kernel drops the stop, as it does
+// for a process group that no shell controls), the handler is put back
+// and the program takes the terminal again at its next read or update.
+void OnStop(int sig) {
+  const int saved_errno = errno;
+  GiveBack();
+  struct sigaction ours;
+  sigaction(sig, nullptr, &ours);
+  ActAsDefault(sig);
+  sigaction(sig, &ours, nullptr);
+  g_continued = 1;
+  errno = saved_errno;
+}
+
+// The faults the processor reports at an instruction, and abort(): their
+// handler is taken off as it starts, so that a fault inside it, or the
+// same instruction again, ends the process at once instead of looping.
+constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+// Every other signal whose default action ends the process, but SIGINT
+// (the Ctrl-Break) and SIGKILL; the real-time signals are added at run
+// time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// Whether the terminal may take `sig` (`ours`: its handler for it, if not
+// OnFatal): a signal the process was started with ignored (SIGHUP under
+// nohup) or that somebody else handles (a sanitizer that reports faults)
+// is left as it is.
+bool Free(int sig, void (*ours)(int)) {
+  struct sigaction now;
+  if (sigaction(sig, nullptr, &now) != 0) return false;
+  if (now.sa_flags & SA_SIGINFO) return now.sa_sigaction == OnFatal;
+  return now.sa_handler == SIG_DFL || (ours != nullptr && now.sa_handler == ours);
+}
+
+void TakeFatal(int sig, bool fault) {
+  if (!Free(sig, nullptr)) return;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = OnFatal;
+  // The handler runs undisturbed by other signals; a SIGIO it lets pass
+  // breaks off no system call.
+  sigfillset(&sa.sa_mask);
+  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  if (fault) {
+    sigdelset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
+  }
+  sigaction(sig, &sa, nullptr);
+}
+
+// The handlers of the signals that end the process stay for the life of
+// the process: after Restore they run the hook and end it as before.
+void TakeFatalSignals() {
+  for (int sig : kFaultSignals) TakeFatal(sig, true);
+  for (int sig : kEndingSignals) TakeFatal(sig, false);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) TakeFatal(sig, false);
+}
 
 int64_t NowMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The terminal's control strings from its terminfo description, with the
-// ANSI ones where it has none (or there is no description at all).
-TerminalCaps CapsOf(int out_fd) {
-  int err = 0;
-  const bool have = setupterm(nullptr, out_fd, &err) == OK;
-  auto str = [have](const char* name, const char* fallback) -> std::string {
-    char* s = have ? tigetstr(name) : nullptr;
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) return fallback;
-    return s;
-  };
-  TerminalCaps c;
-  bool bce = false;
-  if (have) {
-    int n = tigetnum("colors");
-    c.colours = n > 0 ? n : 0;
-    bce = tigetflag("bce") > 0;
-  }
-  c.cup = str("cup", "\033[%i%p1%d;%p2%dH");
-  c.cuf = str("cuf", "\033[%p1%dC");
-  c.clear = str("clear", "\033[H\033[2J");
-  c.sgr0 = str("sgr0", "\033[m");
-  c.bold = str("bold", "\033[1m");
-  c.setaf = str("setaf", "\033[3%p1%dm");
-  c.setab = str("setab", "\033[4%p1%dm");
-  c.civis = str("civis", "\033[?25l");
-  c.cnorm = str("cnorm", "\033[?25h");
-  c.rmam = str("rmam", "");
-  c.smam = str("smam", "");
-  c.ech = bce ? str("ech", "") : "";
-  c.expand = [](const std::string& cap, int a, int b) -> std::string { return tiparm(cap.c_str(), a, b); };
-  return c;
 }
 
 }  // namespace
@@ -100,7 +177,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::Open(int in_fd, int out_fd, std::strin
   return t;
 }
 
-TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), writer_(CapsOf(out_fd)) {
+TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd), writer_(TerminfoCaps(out_fd)) {
   // Signals may end the program before Restore runs: keep what puts the
   // terminal back ready for them.
   const std::string restore = writer_.Restore();
@@ -108,30 +185,48 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   std::memcpy(g_restore, restore.data(), g_restore_len);
   g_in_fd = in_fd;
   g_out_fd = out_fd;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_active = 1;
 
+  TakeFatalSignals();
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
+  auto take = [this, &sa](int sig) {
+    Taken& t = taken_[taken_count_];
+    if (sigaction(sig, &sa, &t.before) == 0) {
+      t.sig = sig;
+      ++taken_count_;
+    }
+  };
+  // Ctrl-C, a resize and a continue only end a wait for a key.
   sa.sa_handler = OnBreak;
-  sigaction(SIGINT, &sa, nullptr);
+  take(SIGINT);
   sa.sa_handler = OnResize;
-  sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = OnFatal;
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
+  take(SIGWINCH);
+  sa.sa_handler = OnContinue;
+  take(SIGCONT);
+  // A system call that a stop breaks off (the terminal's modes set by a
+  // program in the background) is taken up again once it is continued.
+  sa.sa_handler = OnStop;
+  sa.sa_flags = SA_RESTART;
+  for (int sig : kStopSignals) {
+    if (Free(sig, OnStop)) take(sig);
+  }
 
   // Keys as they are typed, no echo; Ctrl-C stays a signal (it is the
   // Ctrl-Break of DOS), Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ become keys.
-  termios raw = g_saved;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  raw.c_lflag |= ISIG;
-  raw.c_cc[VINTR] = 3;
-  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(in_fd, TCSAFLUSH, &raw);
+  raw_ = g_saved;
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  raw_.c_lflag |= ISIG;
+  raw_.c_cc[VINTR] = 3;
+  raw_.c_cc[VQUIT] = _POSIX_VDISABLE;
+  raw_.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  tcsetattr(in_fd, TCSAFLUSH, &raw_);
 
   Send(writer_.Start());
   QuerySize();
@@ -162,8 +257,20 @@ void TtyTerminal::Send(const std::string& bytes) {
   }
 }
 
+// Back from a stop: the shell has had the terminal, with its own modes,
+// and may have written over the screen. The program's modes are taken
+// again, and the screen is drawn anew as after a resize (which a stopped
+// program may not have been told of).
+void TtyTerminal::TakeBack() {
+  g_continued = 0;
+  tcsetattr(in_fd_, TCSADRAIN, &raw_);
+  Send(writer_.Start());
+  g_resized = 1;
+}
+
 void TtyTerminal::Present(const TextScreen& screen) {
   if (!active_) return;
+  if (g_continued) TakeBack();
   if (g_resized) {
     g_resized = 0;
     QuerySize();
@@ -191,7 +298,7 @@ void TtyTerminal::Present(const TextScreen& screen) {
 int TtyTerminal::ReadKey(int timeout_ms) {
   const int64_t deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : -1;
   for (;;) {
-    if (g_break || g_resized) return kInterrupted;
+    if (g_break || g_resized || g_continued) return kInterrupted;
     if (too_small_shown_) {
       decoder_.Clear();
       int64_t now = NowMs();
@@ -248,14 +355,13 @@ void TtyTerminal::Restore() {
   active_ = false;
   Send(writer_.Restore());
   tcsetattr(in_fd_, TCSAFLUSH, &g_saved);
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : kFatalSignals) sigaction(sig, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGWINCH, &sa, nullptr);
-  g_restore_len = 0;
+  g_active = 0;
+  while (taken_count_ > 0) {
+    const Taken& t = taken_[--taken_count_];
+    sigaction(t.sig, &t.before, nullptr);
+  }
 }
+
+void TtyTerminal::SetFatalSignalHook(void (*hook)()) { g_fatal_hook.store(hook); }
 
 }  // namespace platform

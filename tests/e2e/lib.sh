@@ -14,7 +14,7 @@ cleanup_tmux() { tm kill-server 2>/dev/null || true; }
 fail() {
   echo "FAIL: $*" >&2
   echo "--- screen ---" >&2
-  tm capture-pane -p -t t 2>/dev/null >&2 || true
+  tm capture-pane -p -t t >&2 2>/dev/null || true
   exit 1
 }
 

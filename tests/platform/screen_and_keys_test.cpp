@@ -2,6 +2,8 @@
 #include <iconv.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,8 +142,68 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeDosKeyBytes) {
       {"\xC3\xA9", "\x82", false},           // é typed in UTF-8
       {"\xE2\x96\x91", "\xB0", false},       // ░
       {"\xE2\x82\xAC", "", false},           // € has no code page 437 byte
+      // What the terminal sends that is no key: read to its end, dropped.
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cJoe", "Joe", false},  // its attributes (DA)
+      {"\x1b[" + std::string(61, '1') + "mx", "x", false},       // 64 bytes of control sequence
+      {"\x1b[" + std::string(500, ';') + "Ax\x1b[A", "x" + x0 + "H", false},
+      {"\x1b]11;rgb:0000/0000/0000\x07x", "x", false},           // a colour (OSC), ended by BEL
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\x", "x", false},        // ...and by ST
+      {"\x1bP1$r0m\x1b\\y", "y", false},                         // a setting (DCS)
+      {"\x1bPq\x07#0;2;0;0;0\x1b\\", "", false},                  // BEL ends no DCS
+      {"\x1bXa\x1b\\\x1b^b\x1b\\\x1b_c\x1b\\z", "z", false},       // SOS, PM, APC
+      {"\x1b]0;title\x1b[A", x0 + "H", false},                   // a string broken off by a key
+      {"\x1b\\", "", false},                                     // a lone string end
+      {"\x1bOP\x1bPx\x1b\\", x0 + ";", false},                    // SS3 F1, then a DCS
+      // The escape delay: an introducer alone was typed; anything begun was not.
+      {"\x1b[", "\x1b[", true},
+      {"\x1bO", "\x1bO", true},
+      {"\x1bP", "\x1bP", true},
+      {"\x1b]", "\x1b]", true},
+      {"\x1b[1;5", "", true},
+      {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28", "", true},
+      {"\x1b]11;rgb:0000", "", true},
+      {"\x1b]11;rgb:0000\x1b", "", true},
+      {"\x1bP1$r", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(Decode(c.in, c.timeout), c.out) << c.in;
+}
+
+// Replies come in pieces: a sequence waits across them for its end; the
+// escape delay between two pieces ends what had begun, and what comes
+// after it is read afresh.
+TEST(KeyDecoderTest, SequencesInPieces) {
+  const std::string x0("\0", 1);
+  struct Case {
+    std::vector<std::string> pieces;
+    bool pause;  // the escape delay passes after each piece
+    std::string out;
+  } cases[] = {
+      {{"\x1b[?64;1;2;6;9;15;16;", "17;18;21;22;28", "cab"}, false, "ab"},
+      {{"\x1b", "[", "A"}, false, x0 + "H"},
+      {{"\x1b]11;rgb:0000/", "0000/0000\x1b", "\\k"}, false, "k"},
+      {{"\x1bP1$r0m", "\x1b\\y"}, false, "y"},
+      {{"\x1b]11;rgb:0000", "\x1b\\k"}, true, "k"},  // its end, late: nothing
+      {{"\x1b[1;5", "a"}, true, "a"},
+      {{"\x1b]11;rgb", "x"}, true, "x"},
+      {{"\x1b", "["}, true, "\x1b["},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder d;
+    std::string out;
+    for (size_t i = 0; i < c.pieces.size(); ++i) {
+      for (char b : c.pieces[i]) d.Feed(static_cast<uint8_t>(b));
+      if (i + 1 < c.pieces.size()) {
+        if (c.pause) {
+          d.Timeout();
+        } else {
+          EXPECT_TRUE(d.Waiting()) << c.pieces[i];
+        }
+      }
+      while (d.HasKey()) out += static_cast<char>(d.PopKey());
+    }
+    EXPECT_EQ(out, c.out) << c.pieces[0];
+    EXPECT_FALSE(d.Waiting()) << c.pieces[0];
+  }
 }
 
 }  // namespace

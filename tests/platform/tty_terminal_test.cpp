@@ -1,6 +1,8 @@
 // The real terminal on a pseudo-terminal: while the "too small" notice
 // hides the screen no key reaches the program, Ctrl-C still does, and a
-// terminal that goes away says so instead of giving a key.
+// terminal that goes away says so instead of giving a key. A program that
+// a signal ends or stops leaves the terminal in the modes it found; one
+// that is continued takes it again and draws its whole screen.
 #include "platform/tty_terminal.h"
 
 #include <fcntl.h>
@@ -8,8 +10,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,9 +61,96 @@ class PtyTest : public ::testing::Test {
     }
     return out;
   }
+  // Reads what the program sends until `text` has come (or the program
+  // has gone quiet for seconds: a fault of its own, which the caller's
+  // check then shows).
+  std::string ShownUntil(const std::string& text) {
+    std::string out;
+    char buf[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (out.find(text) == std::string::npos && poll(&p, 1, 10000) > 0) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  termios Modes() {
+    termios t{};
+    EXPECT_EQ(tcgetattr(slave_, &t), 0);
+    return t;
+  }
+
+  // A program in a child process, in a process group of its own (one that
+  // a stop signal stops): `before` runs first, then it takes over the
+  // terminal, shows "the menu", says so on `ready` and draws the screen
+  // again whenever a wait for a key is interrupted. The first key ends it
+  // with that key as its exit code.
+  pid_t StartProgram(const std::function<void()>& before = [] {}) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      setpgid(0, 0);
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      before();
+      std::string error;
+      auto tty = TtyTerminal::Open(slave_, slave_, &error);
+      if (!tty) _exit(200);
+      TextScreen screen;
+      screen.Write("the menu");
+      tty->Present(screen);
+      if (write(ready[1], "r", 1) != 1) _exit(201);
+      for (;;) {
+        const int key = tty->ReadKey(-1);
+        if (key == Terminal::kInterrupted) {
+          tty->Present(screen);
+          continue;
+        }
+        tty->Restore();
+        _exit(key >= 0 ? key : 202);
+      }
+    }
+    close(ready[1]);
+    char c = 0;
+    pollfd p{ready[0], POLLIN, 0};
+    if (poll(&p, 1, 10000) != 1 || read(ready[0], &c, 1) != 1) c = 0;
+    close(ready[0]);
+    EXPECT_EQ(c, 'r') << "the program did not start";
+    ShownUntil("the menu");  // read off: what follows is what the test is about
+    return pid;
+  }
+  // The child's status once it has ended (or stopped, with WUNTRACED). A
+  // child still running after seconds is killed, so that a fault shows as
+  // a failure and not as a test that never ends.
+  int Wait(pid_t pid, int options = 0) {
+    int status = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const pid_t r = waitpid(pid, &status, options | WNOHANG);
+      if (r == pid) return status;
+      if (r < 0) break;
+      usleep(10000);
+    }
+    ADD_FAILURE() << "the program did not end";
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
   int master_ = -1;
   int slave_ = -1;
 };
+
+// What the program's and the shell's modes differ in.
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Sent by xterm-256color's smam: only the giving back turns wrapping on.
+const std::string kWrapOn = "\x1b[?7h";
 
 TEST_F(PtyTest, NoKeyReachesTheProgramWhileTheScreenIsHidden) {
   Resize(60, 20);
@@ -100,6 +195,151 @@ TEST_F(PtyTest, ATerminalThatGoesAwayGivesNoKey) {
   EXPECT_EQ(tty->ReadKey(-1), Terminal::kHungUp);
   EXPECT_EQ(tty->ReadKey(-1), Terminal::kHungUp);
   tty->Restore();
+}
+
+// Every signal whose default action ends a process: the program gives the
+// terminal back and ends of that very signal, as its parent sees. One that
+// it was started with ignored stays ignored; one that somebody set a
+// handler for before stays theirs.
+TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
+  enum Before { kDefault, kIgnored, kOwnHandler };
+  struct Case {
+    int sig;
+    Before before;
+    bool fault_at_an_instruction = false;
+  };
+  std::vector<Case> cases = {
+      {SIGUSR1, kDefault},   {SIGUSR2, kDefault},   {SIGALRM, kDefault},    {SIGXCPU, kDefault},
+      {SIGVTALRM, kDefault}, {SIGPROF, kDefault},   {SIGIO, kDefault},      {SIGPWR, kDefault},
+      {SIGSTKFLT, kDefault}, {SIGRTMIN, kDefault},  {SIGRTMIN + 5, kDefault}, {SIGRTMAX, kDefault},
+      {SIGTERM, kDefault},   {SIGHUP, kDefault},    {SIGQUIT, kDefault},    {SIGPIPE, kDefault},
+      {SIGXFSZ, kDefault},   {SIGABRT, kDefault},   {SIGTRAP, kDefault},    {SIGSYS, kDefault},
+      {SIGILL, kDefault, true},  // a real fault: the handler cannot be entered again
+      {SIGHUP, kIgnored},    // nohup
+      {SIGUSR2, kOwnHandler},
+  };
+#ifndef __SANITIZE_ADDRESS__
+  // Under AddressSanitizer its runtime reports these itself.
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE}) cases.push_back({sig, kDefault});
+#endif
+  Resize(80, 25);
+  const termios shell = Modes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.before == kIgnored ? ", ignored" : c.before == kOwnHandler ? ", own handler" : ""));
+    const pid_t pid = StartProgram([&c] {
+      if (c.before == kIgnored) signal(c.sig, SIG_IGN);
+      if (c.before == kOwnHandler) signal(c.sig, [](int) { _exit(42); });
+      if (c.fault_at_an_instruction) {
+        signal(SIGUSR1, [](int) { __builtin_trap(); });
+      }
+    });
+    EXPECT_FALSE(SameModes(Modes(), shell)) << "the program's modes";
+    kill(pid, c.fault_at_an_instruction ? SIGUSR1 : c.sig);
+    if (c.before == kIgnored) Type("q");
+    const int status = Wait(pid);
+    const std::string shown = Shown();
+    switch (c.before) {
+      case kDefault:
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
+        break;
+      case kIgnored:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'q') << "status " << status;
+        break;
+      case kOwnHandler:
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
+        tcsetattr(slave_, TCSANOW, &shell);  // the terminal was that handler's business
+        continue;
+    }
+    EXPECT_TRUE(SameModes(Modes(), shell)) << "the shell's modes";
+    EXPECT_NE(shown.find(kWrapOn), std::string::npos) << "cursor, colours and wrapping given back";
+  }
+}
+
+int g_hook_tty = -1;
+int g_hook_pipe = -1;
+
+// The hook runs in the handler before the terminal is given back: it sees
+// the program's modes still in force.
+TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
+  Resize(80, 25);
+  const termios shell = Modes();
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
+  g_hook_tty = slave_;
+  g_hook_pipe = told[1];
+  const pid_t pid = StartProgram([] {
+    TtyTerminal::SetFatalSignalHook([] {
+      termios now;
+      const char c = tcgetattr(g_hook_tty, &now) == 0 && (now.c_lflag & ICANON) == 0 ? 'r' : 'c';
+      ssize_t ignored = write(g_hook_pipe, &c, 1);
+      (void)ignored;
+    });
+  });
+  close(told[1]);
+  kill(pid, SIGTERM);
+  const int status = Wait(pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  char c = 0;
+  EXPECT_EQ(read(told[0], &c, 1), 1);
+  EXPECT_EQ(c, 'r') << "the hook ran while the terminal was still the program's";
+  close(told[0]);
+  EXPECT_TRUE(SameModes(Modes(), shell));
+}
+
+// The kernel's SIGIO, which tells of a broken write lease, is no way out:
+// the program goes on and still takes keys.
+TEST_F(PtyTest, ABrokenLeaseEndsNothing) {
+  Resize(80, 25);
+  std::string path = testing::TempDir() + "kit-lease-XXXXXX";
+  const int fd = mkstemp(path.data());
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const pid_t pid = StartProgram([&path] {
+    const int f = open(path.c_str(), O_RDWR);
+    if (f < 0 || fcntl(f, F_SETLEASE, F_WRLCK) != 0) _exit(77);
+  });
+  const int breaker = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // breaks the lease: the kernel sends SIGIO
+  if (breaker >= 0) close(breaker);
+  Type("k");
+  const int status = Wait(pid);
+  unlink(path.c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no leases on this file system";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'k') << "status " << status;
+}
+
+// A stop gives the terminal back until the program is continued; then the
+// program's modes are taken again, the whole screen is drawn and keys come
+// at once, without Enter. SIGSTOP cannot be caught: the terminal stays as
+// it was, and whatever the shell sets meanwhile is undone after it.
+TEST_F(PtyTest, AStoppedProgramGivesTheTerminalBackAndTakesItAgain) {
+  struct Case {
+    int sig;
+    bool given_back;
+  } cases[] = {{SIGTSTP, true}, {SIGTTIN, true}, {SIGTTOU, true}, {SIGSTOP, false}};
+  Resize(80, 25);
+  const termios shell = Modes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(strsignal(c.sig));
+    const pid_t pid = StartProgram();
+    const termios program = Modes();
+    ASSERT_FALSE(SameModes(program, shell));
+    kill(pid, c.sig);
+    const int stopped = Wait(pid, WUNTRACED);
+    EXPECT_TRUE(WIFSTOPPED(stopped)) << "status " << stopped;
+    EXPECT_TRUE(SameModes(Modes(), c.given_back ? shell : program)) << "the modes while stopped";
+    EXPECT_EQ(Shown().find(kWrapOn) != std::string::npos, c.given_back);
+    tcsetattr(slave_, TCSANOW, &shell);  // what a shell does with its terminal
+
+    kill(pid, SIGCONT);
+    const std::string again = ShownUntil("the menu");
+    EXPECT_NE(again.find("\x1b[H\x1b[2J"), std::string::npos) << "the screen cleared and drawn whole";
+    EXPECT_NE(again.find("\x1b[?7l"), std::string::npos) << "no wrapping again";
+    EXPECT_TRUE(SameModes(Modes(), program)) << "the program's modes again";
+    Type("k");
+    const int status = Wait(pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'k') << "status " << status;
+    tcsetattr(slave_, TCSANOW, &shell);
+  }
 }
 
 }  // namespace
