@@ -75,12 +75,7 @@ void ActAsDefault(int sig) {
 // A signal that ends the process: the hook first (what must not outlive
 // the process), then the terminal given back, then the end by the signal
 // itself, so that the parent sees what ended the program.
-void OnFatal(int sig, siginfo_t* info, void*) {
-  // SIGIO from the kernel is the note of a broken write lease, which the
-  // file layer takes on a file it is about to write over and reads back
-  // on its own (posix_host_fs.cpp): not a way out. Sent by a process
-  // (kill, sigqueue) it ends the program like the others.
-  if (sig == SIGIO && info != nullptr && info->si_code > 0) return;
+void OnFatal(int sig, siginfo_t*, void*) {
   if (void (*hook)() = g_fatal_hook.load()) hook();
   GiveBack();
   ActAsDefault(sig);
@@ -137,10 +132,9 @@ void TakeFatal(int sig, bool fault) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnFatal;
-  // The handler runs undisturbed by other signals; a SIGIO it lets pass
-  // breaks off no system call.
+  // The handler runs undisturbed by other signals.
   sigfillset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO | SA_RESTART;
+  sa.sa_flags = SA_SIGINFO;
   if (fault) {
     sigdelset(&sa.sa_mask, sig);
     sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;

@@ -286,27 +286,6 @@ TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
   EXPECT_TRUE(SameModes(Modes(), shell));
 }
 
-// The kernel's SIGIO, which tells of a broken write lease, is no way out:
-// the program goes on and still takes keys.
-TEST_F(PtyTest, ABrokenLeaseEndsNothing) {
-  Resize(80, 25);
-  std::string path = testing::TempDir() + "kit-lease-XXXXXX";
-  const int fd = mkstemp(path.data());
-  ASSERT_GE(fd, 0);
-  close(fd);
-  const pid_t pid = StartProgram([&path] {
-    const int f = open(path.c_str(), O_RDWR);
-    if (f < 0 || fcntl(f, F_SETLEASE, F_WRLCK) != 0) _exit(77);
-  });
-  const int breaker = open(path.c_str(), O_RDONLY | O_NONBLOCK);  // breaks the lease: the kernel sends SIGIO
-  if (breaker >= 0) close(breaker);
-  Type("k");
-  const int status = Wait(pid);
-  unlink(path.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no leases on this file system";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'k') << "status " << status;
-}
-
 // A stop gives the terminal back until the program is continued; then the
 // program's modes are taken again, the whole screen is drawn and keys come
 // at once, without Enter. SIGSTOP cannot be caught: the terminal stays as

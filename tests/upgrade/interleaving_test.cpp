@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <set>
 #include <thread>
 
@@ -156,6 +157,55 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
       }
     }
   }
+}
+
+// Two installs wait on a lock that another program left behind, on a disk
+// whose flushes are slow: the first to find it stale breaks it and takes
+// the lock, and the other, whose own count ran out long before, waits for
+// that live holder however long its flush takes (here 5 s of its clock)
+// instead of breaking the new lock too. Both entries end in the list.
+TEST(InterleavingTest, AStaleLockIsBrokenOnceAndALiveOneNever) {
+  Machine a;
+  BuildBoard(a.tree);
+  a.tree.MakeDir(GameRel(4));
+  a.tree.Put("LORD/3rdparty.daX", "");  // left by a program that stopped
+  Machine b(a);
+  Baton baton;
+  bool in_flush = false;
+  // The list's flush, just before its replace, holding the lock.
+  a.fs.on_op = [&](const std::string& op, const std::string& path) {
+    if (op != "rename" || !path.ends_with("LORD/3rdparty.dat") || in_flush) return;
+    in_flush = true;
+    for (int i = 0; i < 100; ++i) baton.Pass(0);  // the other program's 100 looks, 50 ms each
+    in_flush = false;
+  };
+  a.clock.on_sleep = [&] { baton.Pass(0); };
+  std::string b_row_25;
+  b.clock.on_sleep = [&] {
+    if (in_flush) b_row_25 = b.term.shown().RowText(25);
+    baton.Pass(1);
+  };
+  std::string trouble;
+  auto body = [&](int me, Machine& m, uint8_t game) {
+    baton.WaitForTurn(me);
+    auto end = m.Run([&](platform::Dos&) { SetupOp(m, game, {'k'}, setup::InstallAddOn); });
+    if (end) trouble += "game " + std::to_string(game) + " ended with " + std::to_string(end->code) + "; ";
+    if (m.term.at_key().empty() || m.term.at_key().back().RowText(16).substr(12, 36) !=
+                                         "The Hollow of the Korvane installed.") {
+      trouble += "game " + std::to_string(game) + " not installed; ";
+    }
+    baton.Finish(me);
+  };
+  std::thread ta(body, 0, std::ref(a), 1);
+  std::thread tb(body, 1, std::ref(b), 4);
+  ta.join();
+  tb.join();
+  EXPECT_EQ(trouble, "");
+  const std::string list = a.tree.Get(kList);
+  EXPECT_NE(list.find(NewLine(1)), std::string::npos) << list;
+  EXPECT_NE(list.find(NewLine(4)), std::string::npos) << list;
+  EXPECT_TRUE(b_row_25.starts_with("Waiting for 3rdparty.daX (setup, process ")) << b_row_25;
+  EXPECT_FALSE(a.tree.Exists("LORD/3rdparty.daX"));
 }
 
 }  // namespace
