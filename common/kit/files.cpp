@@ -24,23 +24,23 @@ constexpr int kWaitRow = 25;
 constexpr uint8_t kWaitColours = 0x70;
 
 // The words of the bottom row while a live holder keeps a lock, within 79
-// columns (the 80th would scroll the screen): the whole name when it fits,
-// else the lock file's own name, and as much of the holder as there is
-// room for.
+// columns (the 80th would scroll the screen): the whole name and holder
+// when they fit, else the lock file's own name, else the holder without
+// its machine, else as much of the holder as there is room for.
 std::string WaitText(const DosName& lock, const std::string& holder) {
   constexpr size_t kRoom = platform::TextScreen::kCols - 1;
-  constexpr std::string_view kTail = "). Ctrl-C ends the wait.";
   const std::string& name = lock.text();
-  std::string head = "Waiting for " + name + " (";
-  if (head.size() + holder.size() + kTail.size() > kRoom) {
-    head = "Waiting for " + name.substr(name.find_last_of("\\:") + 1) + " (";
+  const std::string base = name.substr(name.find_last_of("\\:") + 1);
+  const size_t on = holder.rfind(" on ");
+  const std::string local = on == std::string::npos ? holder : holder.substr(0, on);
+  auto text = [](const std::string& what, const std::string& who) {
+    return "Waiting for " + what + " (" + who + "). Ctrl-C ends the wait.";
+  };
+  for (const auto& [what, who] : {std::pair{name, holder}, std::pair{base, holder}, std::pair{base, local}}) {
+    if (text(what, who).size() <= kRoom) return text(what, who);
   }
-  std::string who = holder;
-  if (head.size() + who.size() + kTail.size() > kRoom) {
-    const size_t keep = kRoom > head.size() + kTail.size() + 3 ? kRoom - head.size() - kTail.size() - 3 : 0;
-    who = who.substr(0, keep) + "...";
-  }
-  return (head + who + std::string(kTail)).substr(0, kRoom);
+  const size_t over = text(base, local).size() - kRoom + 3;
+  return text(base, local.substr(0, local.size() > over ? local.size() - over : 0) + "...").substr(0, kRoom);
 }
 
 }  // namespace

@@ -10,6 +10,10 @@ trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 SOCK="kit-e2e-$$"
 tm() { tmux -L "$SOCK" "$@"; }
 cleanup_tmux() { tm kill-server 2>/dev/null || true; }
+# A session that lives as long as the test, so that the server never
+# shuts down when the last program's session is killed and a new one is
+# started against it at once.
+tm new-session -d -s keeper -x 80 -y 25 "sleep 86400"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -18,15 +22,15 @@ fail() {
   exit 1
 }
 
-# start_in DIR COMMAND...: runs COMMAND in a new 80 x 25 session from DIR;
-# its exit code lands in $WORK/exit.
+# start_in DIR COMMAND...: runs COMMAND in a new 80 x 25 session from DIR,
+# with DOS_DRIVE_C as this shell has it; its exit code lands in $WORK/exit.
 start_in() {
   local dir=$1
   shift
   rm -f "$WORK/exit" "$WORK/stty"
   tm kill-session -t t 2>/dev/null || true
   tm new-session -d -s t -x 80 -y 25 -c "$dir" \
-    "env LANG=C.UTF-8 TERM=xterm-256color $*; rc=\$?; stty -a > '$WORK/stty'; echo \$rc > '$WORK/exit'; sleep 600"
+    "env LANG=C.UTF-8 TERM=xterm-256color ${DOS_DRIVE_C:+DOS_DRIVE_C='$DOS_DRIVE_C'} $*; rc=\$?; stty -a > '$WORK/stty'; echo \$rc > '$WORK/exit'; sleep 600"
 }
 
 screen() { tm capture-pane -p -t t; }
