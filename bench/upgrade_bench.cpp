@@ -279,9 +279,12 @@ struct UpgradeRun {
 
 // Starts `exe` on an 80 x 25 pseudo-terminal in `cwd` with `env`, answers
 // "y" to the question, and reads to the end. With `answer` false the
-// program is expected to end by itself (the floor run of /bin/true).
+// program is expected to end by itself (the floor run of /bin/true). With
+// `stop_signal`, the program is sent that signal `stop_after_ms` into its
+// third sweep, while configurations wait under their locks, and may end
+// as the signal ends it.
 UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd,
-                    bool answer) {
+                    bool answer, int stop_signal = 0, double stop_after_ms = 0) {
   int fd = -1;
   const double t0 = NowMs();
   pid_t pid = bench::StartOnPty(exe, env, cwd, &fd);
@@ -291,9 +294,14 @@ UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env,
   bool answered = !answer;
   double t_answer = -1, t_bar = -1, t_shade = -1, t_done = -1;
   size_t bar_at = std::string::npos;
+  bool stopped = false;
   for (;;) {
+    if (stop_signal != 0 && !stopped && t_shade >= 0 && NowMs() - t0 - t_shade >= stop_after_ms) {
+      kill(pid, stop_signal);
+      stopped = true;
+    }
     pollfd p{fd, POLLIN, 0};
-    int r = poll(&p, 1, 1000);
+    int r = poll(&p, 1, stop_signal != 0 && !stopped ? 1 : 1000);
     if (r < 0 && errno != EINTR) break;
     if (NowMs() - t0 > kLimitMs) {
       kill(pid, SIGKILL);
@@ -332,6 +340,10 @@ UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env,
   UpgradeRun run;
   run.wall_ms = NowMs() - t0;
   close(fd);
+  if (stop_signal != 0) {
+    if (!stopped) Fail("upgrade ended before the signal could stop it");
+    return run;
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     Fail(exe + " ended with status " + std::to_string(status) + "; its last output: " +
          out.substr(out.size() > 300 ? out.size() - 300 : 0));
@@ -348,11 +360,21 @@ UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env,
   return run;
 }
 
-UpgradeRun RunUpgrade(const fs::path& root) {
+UpgradeRun RunUpgrade(const fs::path& root, int stop_signal = 0, double stop_after_ms = 0) {
   fs::path prog = root / "DOORS" / "KORV";
   std::vector<std::string> env = BaseEnv();
   env.push_back("DOS_DRIVE_C=" + root.string());
-  return RunOnPty((prog / "upgrade").string(), env, prog.string(), true);
+  return RunOnPty((prog / "upgrade").string(), env, prog.string(), true, stop_signal, stop_after_ms);
+}
+
+// The lock files and new files that a stopped run left in the tree.
+int Leftovers(const fs::path& root) {
+  int n = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    const std::string name = e.path().filename().string();
+    n += name.ends_with("X") || name.find(".$$$") != std::string::npos;
+  }
+  return n;
 }
 
 double TimeSync() {
@@ -496,7 +518,30 @@ int main(int argc, char** argv) {
     }
   }
 
-  // 2. Memory: one game with a small and one with a 1 GB player file. The
+  // 2. A run stopped while configurations wait under their locks, by a
+  // signal it can catch and by one it cannot, and the run after it, which
+  // must not wait for what the stopped one left.
+  struct Stop {
+    const char* name;
+    int sig;
+    Series left, rerun_ms;
+  } stops[] = {{"SIGTERM", SIGTERM, {}, {}}, {"SIGKILL", SIGKILL, {}, {}}};
+  {
+    const std::vector<uint8_t> players = MakePlayers(std::min<size_t>(board.records, 10000));
+    for (int rep = 0; rep < reps; ++rep) {
+      for (Stop& stop : stops) {
+        fs::path root = MakeTree(scratch, "upgrade-stopped", upgrade_exe, board, players);
+        RunUpgrade(root, stop.sig, 40);
+        stop.left.Add(Leftovers(root));
+        stop.rerun_ms.Add(RunUpgrade(root).wall_ms);
+        CheckConverted(root, board, players);
+        if (Leftovers(root) != 0) Fail("the run after a stopped one left files behind");
+        fs::remove_all(root);
+      }
+    }
+  }
+
+  // 3. Memory: one game with a small and one with a 1 GB player file. The
   // player bytes are built in blocks and given back before each run, so the
   // fork starts from this program's ordinary size.
   Series rss_small, rss_big, rss_floor, big_ms, rss_diff;
@@ -539,7 +584,7 @@ int main(int argc, char** argv) {
   char size[64];
   std::snprintf(size, sizeof size, "%.0f MB copied", bytes / 1e6);
   const std::string board_text = std::to_string(board.games) + " games x " + std::to_string(board.records);
-  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "<= 1.3 x cp+sync", 0);
+  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "<= 1.2 x cp+sync+rm", 0);
   bench::PrintRow("cp -r of the game dirs", "cp", cp_ms, "ms", size, 0);
   bench::PrintRow("upgrade / cp (each run)", "upgrade", ratio_each, "x", "", 2);
   bench::PrintRow("  sweep 1: LORD's list x games", "upgrade", s1, "ms", "", 0);
@@ -550,9 +595,13 @@ int main(int argc, char** argv) {
   bench::PrintRow("  sync(2) right after upgrade", "upgrade", up_sync_ms, "ms", "", 0);
   bench::PrintRow("  sync(2) right after cp", "cp", cp_sync_ms, "ms", "", 0);
   bench::PrintRow("cp -r, then sync(2)", "cp", cp_total_ms, "ms", "", 0);
-  bench::PrintRow("upgrade / (cp + sync) (each run)", "upgrade", ratio_durable, "x", "<= 1.3", 2);
+  bench::PrintRow("upgrade / (cp + sync) (each run)", "upgrade", ratio_durable, "x", "", 2);
   bench::PrintRow("  rm of the 1.0 player files", "rm", rm_ms, "ms", "after cp + sync", 0);
-  bench::PrintRow("upgrade / (cp + sync + rm)", "upgrade", ratio_same_work, "x", "", 2);
+  bench::PrintRow("upgrade / (cp + sync + rm) (each run)", "upgrade", ratio_same_work, "x", "<= 1.2", 2);
+  for (const Stop& stop : stops) {
+    bench::PrintRow(std::string("stopped by ") + stop.name + " in sweep 3: left", "upgrade", stop.left, "files", "", 0);
+    bench::PrintRow("  the run after it", "upgrade", stop.rerun_ms, "ms", "no lock wait", 0);
+  }
   bench::PrintRow("peak memory, " + std::to_string(small_records) + " records", "upgrade", rss_small, "KiB", "= 1 GB file", 0);
   char big_text[64];
   std::snprintf(big_text, sizeof big_text, "peak memory, %.2f GB file", static_cast<double>(big_records) * 325 / 1e9);

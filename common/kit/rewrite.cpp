@@ -55,7 +55,11 @@ void NewFile::Flush() {
   buf_.clear();
 }
 
-void NewFile::Finish() { Flush(); }
+// A file that waits for its commit keeps no buffer: a batch holds many.
+void NewFile::Finish() {
+  Flush();
+  std::string().swap(buf_);
+}
 
 void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
 
