@@ -187,10 +187,10 @@ TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   EXPECT_EQ(end->code, 255);
   EXPECT_EQ(m.clock.sleeps(), 2000);
   EXPECT_EQ(row_at_2s, std::string(80, ' '));
-  EXPECT_TRUE(row_at_4s.starts_with("Waiting for 3rdparty.daX (setup, process " +
-                                    std::to_string(holder.fs.ProcessId())))
-      << row_at_4s;
-  EXPECT_TRUE(row_at_4s.ends_with("). Ctrl-C ends the wait. ")) << row_at_4s;
+  // The whole name and the holder's machine would not fit in 79 columns.
+  const std::string says =
+      "Waiting for 3rdparty.daX (setup, process " + std::to_string(holder.fs.ProcessId()) + "). Ctrl-C ends the wait.";
+  EXPECT_EQ(row_at_4s, says + std::string(80 - says.size(), ' '));
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), held);  // never broken
   EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));    // given back on the way out
 }
