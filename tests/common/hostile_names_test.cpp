@@ -256,6 +256,30 @@ TEST(HostileNamesTest, NewFilesOfKilledRunsAreClearedByTheNextRun) {
   for (auto& [path, bytes] : last.tree.Files()) EXPECT_FALSE(IsLeftover(path)) << path;
 }
 
+// An install stopped between LORD's list and the news leaves the news
+// file's new file behind; the next install finds its entry and posts no
+// news, so no rewrite of the news file follows. The list's rewrite in the
+// same directory clears it all the same.
+TEST(HostileNamesTest, ANewFileIsClearedByTheNextRewriteInItsDirectory) {
+  Machine last;
+  PrepareLord(last.tree);
+  {
+    Machine killed(last);
+    killed.fs.on_op = [&](const std::string& op, const std::string&) {
+      if (op == "sync" && killed.tree.Exists("LORD/Lognow.$$$" + std::to_string(killed.fs.ProcessId()))) {
+        throw SimulatedCrash{};  // the news is written, not yet in place
+      }
+    };
+    EXPECT_THROW(RunSetupOp(killed, {'k'}, setup::InstallAddOn), SimulatedCrash);
+  }
+  int left = 0;
+  for (auto& [path, bytes] : last.tree.Files()) left += path.starts_with("LORD/Lognow.$$$");
+  ASSERT_EQ(left, 1);
+  RunSetupOp(last, {'k'}, setup::InstallAddOn);  // "Haven't you already installed this?"
+  EXPECT_EQ(last.term.at_key().back().RowText(16).substr(12, 35), "Haven't you already installed this?");
+  for (auto& [path, bytes] : last.tree.Files()) EXPECT_FALSE(IsLeftover(path)) << path;
+}
+
 // A new file of a run that is still going is its own: another program's
 // rewrite of the same file leaves it alone.
 TEST(HostileNamesTest, ANewFileOfARunStillGoingIsLeftAlone) {
