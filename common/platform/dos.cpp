@@ -36,7 +36,7 @@ void Dos::Exit(int code) { End(code, ""); }
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
 void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
-  if (note.empty()) note = files_.TakeNote();
+  if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
   if (before_failure_) {
     std::function<void()> work = std::move(before_failure_);
     before_failure_ = nullptr;

@@ -46,9 +46,10 @@ class Dos {
   /// back and the new files it had not put in place are removed.
   [[noreturn]] void Exit(int code);
   /// The runtime failure: the screen is flushed, the terminal given back,
-  /// the runtime error line written, then `note` (or what the file services
-  /// know of the failure) broken into lines of 80 columns, and the program
-  /// ends with `err`'s number as its exit code. Files are not closed.
+  /// the runtime error line written, then `note` (for a name two entries
+  /// answer to, the file services' word of them) broken into lines of 80
+  /// columns, and the program ends with `err`'s number as its exit code.
+  /// Files are not closed.
   [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {});
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
