@@ -99,34 +99,15 @@ for round in 1 2 3; do
 done
 tm kill-session -t u 2>/dev/null || true
 
-# --- two upgrades at the same moment, on enough games that converted 1.0
-# player files are written over with later games' new ones: whichever
+# --- two upgrades at the same moment, on enough games that each converts
+# while the other does: whichever
 # finishes what, every game ends with its own players, as after one run ---
-many_games() {
-  rm -rf "$1"
-  mkdir -p "$1/DOORS/KORV" "$1/LORD"
-  cp "$BIN/upgrade" "$1/DOORS/KORV/"
-  python3 - "$1" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-rng = random.Random(7)
-lines = []
-for n in range(10, 210):
-    d = "%s/DOORS/KORV/Korv%d" % (root, n)
-    os.mkdir(d)
-    cfg = bytes([7]) + b"C:\\LORD" + bytes(248) + bytes([3]) + b"SYS" + bytes(252) + bytes(265)
-    open(d + "/Korvane.Cfg", "wb").write(cfg)
-    open(d + "/Players.Krv", "wb").write(bytes(rng.randrange(256) for _ in range(325 * rng.randrange(1, 120))))
-    lines += ["C:\\DOORS\\KORV\\Korvane /N* /E %d" % n, "Game %d" % n]
-open(root + "/LORD/3rdparty.dat", "w", newline="").write("\r\n".join(lines) + "\r\n")
-PY
-}
-many_games "$WORK/alone"
+v1_games "$WORK/alone" 10 210 "rng.randrange(1, 120)"
 upgrade_in alone "$WORK/alone"
 tm send-keys -t alone y
 expect_eq "$(upgrade_end alone)" 0 "one upgrade's exit code"
 for round in 1 2; do
-  many_games "$WORK/both"
+  v1_games "$WORK/both" 10 210 "rng.randrange(1, 120)"
   upgrade_in u1 "$WORK/both"
   upgrade_in u2 "$WORK/both"
   tm send-keys -t u1 y

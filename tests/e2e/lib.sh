@@ -62,3 +62,28 @@ keys() { tm send-keys -t t "$@"; sleep 0.15; }
 row() { screen | sed -n "$1p"; }
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got [$1], expected [$2]"; }
+
+# v1_games ROOT FIRST END RECORDS: a board left by version 1.0 under ROOT:
+# upgrade in DOORS/KORV, the games FIRST to END-1 each with a 1.0
+# configuration for C:\LORD and a player file of RECORDS records (a Python
+# expression, evaluated for each game with `rng` a seeded random source),
+# and every game's 1.0 line in LORD's list.
+v1_games() {
+  rm -rf "$1"
+  mkdir -p "$1/DOORS/KORV" "$1/LORD"
+  cp "$BIN/upgrade" "$1/DOORS/KORV/"
+  python3 - "$1" "$2" "$3" "$4" <<'PY'
+import os, random, sys
+root, first, end, records = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+rng = random.Random(7)
+lines = []
+for n in range(first, end):
+    d = "%s/DOORS/KORV/Korv%d" % (root, n)
+    os.mkdir(d)
+    cfg = bytes([7]) + b"C:\\LORD" + bytes(248) + bytes([3]) + b"SYS" + bytes(252) + bytes(265)
+    open(d + "/Korvane.Cfg", "wb").write(cfg)
+    open(d + "/Players.Krv", "wb").write(rng.randbytes(325 * eval(records)))
+    lines += ["C:\\DOORS\\KORV\\Korvane /N* /E %d" % n, "Game %d" % n]
+open(root + "/LORD/3rdparty.dat", "w", newline="").write("\r\n".join(lines) + "\r\n")
+PY
+}

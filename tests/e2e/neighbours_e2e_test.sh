@@ -93,20 +93,26 @@ wait_for "The Hollow of the Korvane installed." 15
 keys x q y
 expect_eq "$(wait_exit 15)" 0 "install past a stale lock"
 
-board
-# A run of the kit that holds the list's lock for 6 s, as on a slow disk.
-python3 - "$TREE/LORD/3rdparty.daX" "$WORK/held" <<'PY' &
+# hold_lock LOCK SECONDS: a run of the kit on another machine that holds
+# LOCK for SECONDS, then gives it back; its process number in $holder.
+hold_lock() {
+  rm -f "$WORK/held"
+  python3 - "$1" "$WORK/held" "$2" <<'PY' &
 import fcntl, os, sys, time
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
 fcntl.flock(fd, fcntl.LOCK_EX)
 os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
 open(sys.argv[2], "w").close()
-time.sleep(6)
+time.sleep(float(sys.argv[3]))
 os.unlink(sys.argv[1])
 os.close(fd)
 PY
-holder=$!
-until [ -e "$WORK/held" ]; do sleep 0.05; done
+  holder=$!
+  until [ -e "$WORK/held" ]; do sleep 0.05; done
+}
+
+board
+hold_lock "$TREE/LORD/3rdparty.daX" 6  # as on a slow disk
 start_in "$KIT" ./setup
 wait_for "<-Do This First" 10
 keys 2 Enter
@@ -120,16 +126,7 @@ wait "$holder"
 
 # ... and Ctrl-C ends such a wait, giving back what setup held.
 board
-python3 - "$TREE/LORD/Lognow.txX" "$WORK/held2" <<'PY' &
-import fcntl, os, sys, time
-fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
-fcntl.flock(fd, fcntl.LOCK_EX)
-os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
-open(sys.argv[2], "w").close()
-time.sleep(30)
-PY
-holder=$!
-until [ -e "$WORK/held2" ]; do sleep 0.05; done
+hold_lock "$TREE/LORD/Lognow.txX" 30
 start_in "$KIT" ./setup
 wait_for "<-Do This First" 10
 keys 2 Enter
@@ -138,38 +135,21 @@ keys C-c
 expect_eq "$(wait_exit 5)" 255 "Ctrl-C in a lock wait"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
-rm -f "$TREE/LORD/Lognow.txX"
+rm -f "$TREE/LORD/Lognow.txX"  # the holder, killed, leaves its lock
 expect_eq "$(leftovers)" "" "left behind by Ctrl-C in a lock wait"
 
 # --- 3. upgrade stopped in the middle of its sweeps, then run again ---
-many_games() {
-  rm -rf "$1"
-  mkdir -p "$1/DOORS/KORV" "$1/LORD"
-  cp "$BIN/upgrade" "$1/DOORS/KORV/"
-  python3 - "$1" <<'PY'
-import sys
-root = sys.argv[1]
-lines = []
-for n in range(128):
-    d = "%s/DOORS/KORV/Korv%d" % (root, n)
-    __import__("os").mkdir(d)
-    open(d + "/Korvane.Cfg", "wb").write(bytes([7]) + b"C:\\LORD" + bytes(248) + bytes([3]) + b"SYS" + bytes(252) + bytes(265))
-    open(d + "/Players.Krv", "wb").write(bytes(range(256)) * 325 * 30)
-    lines += ["C:\\DOORS\\KORV\\Korvane /N* /E %d" % n, "Game %d" % n]
-open(root + "/LORD/3rdparty.dat", "w", newline="").write("\r\n".join(lines) + "\r\n")
-PY
-}
 # upgrade_until TREE: starts upgrade there and answers its question.
 upgrade_until() {
   start_in "$1/DOORS/KORV" "DOS_DRIVE_C='$1'" ./upgrade
   wait_for "[Y/N]" 10
   keys y
 }
-many_games "$WORK/clean"
+v1_games "$WORK/clean" 0 128 "30 * 256"
 upgrade_until "$WORK/clean"
 expect_eq "$(wait_exit 60)" 0 "a clean upgrade"
 for sig in TERM HUP INT KILL; do
-  many_games "$WORK/stopped"
+  v1_games "$WORK/stopped" 0 128 "30 * 256"
   upgrade_until "$WORK/stopped"
   # Once the player files' sweep has begun (its turning bar shows).
   i=0
