@@ -9,9 +9,6 @@ constexpr uint64_t kStaleLockTicks = 55;
 // lock is broken at most a tick late, and long enough that the wait costs
 // next to no processor time.
 constexpr int kLockPollMs = 50;
-}  // namespace
-
-namespace {
 
 // A look-up that may not guess: two host entries answer to the name.
 void FailOnTwins(Dos& dos, DosError err, const std::source_location& where) {

@@ -24,8 +24,9 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
 }
 
 void Dos::End(int code, const std::string& text) {
-  locks_.GiveAll();
+  // The new files first: they are what the locks guard.
   files_.RemoveUnfinished();
+  locks_.GiveAll();
   console_.Flush();
   exit_(code, text);
   std::abort();  // an ExitFn that returns is a fault of its own
