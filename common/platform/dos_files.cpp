@@ -343,13 +343,12 @@ DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of
   const std::string host =
       JoinHost(r.parent, StemOf(base) + std::string(kSiblingMark) + std::to_string(fs_.ProcessId()));
   int handle = -1;
-  if (int err = fs_.Open(host, HostOpen::kCreateExclusive, &handle); err != 0) {
+  if (int err = fs_.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {
     return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
   }
   HostStat made;
   (void)fs_.Fstat(handle, &made);
   unfinished_[host] = made;
-  fs_.MarkForExit(host);
   out->handle = handle;
   out->host = host;
   // Before a byte is written, so that none is ever more open than it will be.

@@ -46,6 +46,9 @@ enum class HostOpen {
   kRead,             // existing file, read only
   kReadWrite,        // existing file, read and write
   kCreateExclusive,  // a new file; EEXIST when any entry (a link too) has the name
+  // The same, for a file of this process's own that must not outlive it:
+  // it bears an exit mark from the moment it exists (see UnmarkForExit).
+  kCreateOwned,
 };
 
 /// What a look at a lock file found.
@@ -118,7 +121,8 @@ class HostFs {
   /// Creates the lock file at `path` with an exclusive create (EEXIST when
   /// any entry has the name), takes the host's lock on it and writes
   /// `content` into it. `*fd` keeps the lock held until it is closed.
-  /// Where the host's lock cannot be taken, the file stays empty.
+  /// Where the host's lock cannot be taken, the file stays empty. It bears
+  /// an exit mark from the moment it exists, as a kCreateOwned file does.
   [[nodiscard]] virtual int CreateLock(const std::string& path, std::string_view content, int* fd) = 0;
   /// What stands at the lock's name.
   [[nodiscard]] virtual int ProbeLock(const std::string& path, HostLockProbe* probe) = 0;
@@ -129,11 +133,10 @@ class HostFs {
   /// it is held.
   [[nodiscard]] virtual int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) = 0;
 
-  /// Marks the entry at `path` as one that this process made and must not
-  /// leave behind, or takes the mark off again. What bears the mark, and
-  /// still is the file that was marked, is removed when the process is
-  /// ended by a signal (RemoveMarkedAtSignal of the real host).
-  virtual void MarkForExit(const std::string& path) { (void)path; }
+  /// Takes the exit mark off the file this process made at `path` (it has
+  /// taken its place, or is gone). What bears the mark, and still is the
+  /// file that was marked, is removed when the process is ended by a
+  /// signal (RemoveMarkedAtSignal of the real host).
   virtual void UnmarkForExit(const std::string& path) { (void)path; }
 
   /// The time now as the file system stamps the files it changes, in
@@ -183,7 +186,6 @@ class ForwardingHostFs : public HostFs {
   int RemoveLock(const std::string& p, const HostStat& seen, bool unheld) override {
     return inner_.RemoveLock(p, seen, unheld);
   }
-  void MarkForExit(const std::string& p) override { inner_.MarkForExit(p); }
   void UnmarkForExit(const std::string& p) override { inner_.UnmarkForExit(p); }
   int64_t FilesNow() override { return inner_.FilesNow(); }
   int64_t BootTime() override { return inner_.BootTime(); }

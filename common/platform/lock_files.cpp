@@ -23,7 +23,6 @@ DosError LockFiles::Take(const DosName& lock) {
   // A handle kept from a run of this process that was stopped dead.
   if (auto old = held_.find(host); old != held_.end()) (void)fs.Close(old->second.fd);
   held_[host] = Held{fd, made};
-  fs.MarkForExit(host);
   return DosError::kOk;
 }
 

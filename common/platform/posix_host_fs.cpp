@@ -57,6 +57,39 @@ struct ExitMark {
 constexpr size_t kExitMarks = 1024;
 ExitMark g_exit_marks[kExitMarks];
 
+// Signals wait while a file of the process's own is made and marked, so
+// that a signal can never end the process between the two.
+class SignalsWait {
+ public:
+  SignalsWait() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before_);
+  }
+  ~SignalsWait() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsWait(const SignalsWait&) = delete;
+  SignalsWait& operator=(const SignalsWait&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Gives the file just made at `path`, open as `fd`, an exit mark.
+void Mark(const std::string& path, int fd) {
+  struct stat s;
+  if (::fstat(fd, &s) != 0) return;
+  for (ExitMark& mark : g_exit_marks) {
+    int free_slot = 0;
+    if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
+    mark.path = ::strdup(path.c_str());
+    mark.device = s.st_dev;
+    mark.inode = s.st_ino;
+    mark.state.store(mark.path != nullptr ? 2 : 0);
+    return;
+  }
+  // Every slot taken: this one is left to the next run's sweep.
+}
+
 // Takes the host's lock on `fd` without waiting; a look at the file by
 // another process holds it for a moment only, so a refusal is tried again
 // a few times.
@@ -160,9 +193,17 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
   switch (mode) {
     case HostOpen::kRead: flags |= O_RDONLY; break;
     case HostOpen::kReadWrite: flags |= O_RDWR; break;
-    case HostOpen::kCreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    case HostOpen::kCreateExclusive:
+    case HostOpen::kCreateOwned: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
   }
-  const int f = ::open(path.c_str(), flags, 0666);
+  int f = -1;
+  if (mode == HostOpen::kCreateOwned) {
+    SignalsWait wait;
+    f = ::open(path.c_str(), flags, 0666);
+    if (f >= 0) Mark(path, f);
+  } else {
+    f = ::open(path.c_str(), flags, 0666);
+  }
   if (f < 0) return errno;
   struct stat s;
   int err = 0;
@@ -286,12 +327,15 @@ int PosixHostFs::SyncDir(const std::string& path) {
 // Lock files are readable by everybody, whatever the umask: a waiter of
 // another user must be able to tell who holds the lock.
 int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
+  SignalsWait wait;
   const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   if (f < 0) return errno;
+  Mark(path, f);
   (void)::fchmod(f, 0644);
   if (TakeHostLock(f, LOCK_EX) == 0 && !content.empty()) {
     size_t put = 0;
     if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
+      UnmarkForExit(path);
       ::unlink(path.c_str());
       ::close(f);
       return err;
@@ -341,21 +385,6 @@ int PosixHostFs::RemoveLock(const std::string& path, const HostStat& seen, bool 
   if (err == 0 && ::unlink(path.c_str()) != 0) err = errno;
   if (f >= 0) ::close(f);
   return err;
-}
-
-void PosixHostFs::MarkForExit(const std::string& path) {
-  struct stat s;
-  if (::lstat(path.c_str(), &s) != 0) return;
-  for (ExitMark& mark : g_exit_marks) {
-    int free_slot = 0;
-    if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
-    mark.path = ::strdup(path.c_str());
-    mark.device = s.st_dev;
-    mark.inode = s.st_ino;
-    mark.state.store(mark.path != nullptr ? 2 : 0);
-    return;
-  }
-  // Every slot taken: this entry is left to the next run's sweep.
 }
 
 void PosixHostFs::UnmarkForExit(const std::string& path) {

@@ -28,7 +28,6 @@ class PosixHostFs final : public HostFs {
   int CreateLock(const std::string& path, std::string_view content, int* fd) override;
   int ProbeLock(const std::string& path, HostLockProbe* probe) override;
   int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) override;
-  void MarkForExit(const std::string& path) override;
   void UnmarkForExit(const std::string& path) override;
   int64_t FilesNow() override;
   int64_t BootTime() override;

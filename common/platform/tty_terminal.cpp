@@ -34,9 +34,33 @@ size_t g_restore_len = 0;
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
 std::atomic<void (*)()> g_fatal_hook{nullptr};
 
-void OnBreak(int) { g_break = 1; }
-void OnResize(int) { g_resized = 1; }
-void OnContinue(int) { g_continued = 1; }
+// A signal that ends a wait for a key also writes a byte into this pipe,
+// which the wait watches beside the terminal: one that comes between the
+// look at the flags and the start of the wait is not lost.
+int g_wake[2] = {-1, -1};
+
+void Wake() {
+  const int saved_errno = errno;
+  if (g_wake[1] >= 0) {
+    const char byte = 0;
+    ssize_t ignored = write(g_wake[1], &byte, 1);  // a full pipe already wakes the wait
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+void OnBreak(int) {
+  g_break = 1;
+  Wake();
+}
+void OnResize(int) {
+  g_resized = 1;
+  Wake();
+}
+void OnContinue(int) {
+  g_continued = 1;
+  Wake();
+}
 
 // The terminal may be changed only while this process group is in the
 // foreground on it: in the background it is the shell's, or another
@@ -93,6 +117,7 @@ void OnStop(int sig) {
   ActAsDefault(sig);
   sigaction(sig, &ours, nullptr);
   g_continued = 1;
+  Wake();
   errno = saved_errno;
 }
 
@@ -179,6 +204,7 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   std::memcpy(g_restore, restore.data(), g_restore_len);
   g_in_fd = in_fd;
   g_out_fd = out_fd;
+  if (g_wake[0] < 0 && pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) g_wake[0] = g_wake[1] = -1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_active = 1;
 
@@ -289,6 +315,20 @@ void TtyTerminal::Present(const TextScreen& screen) {
   Send(writer_.Update(screen));
 }
 
+namespace {
+
+// True when the wake pipe had bytes in it (now read off): a signal came,
+// and the caller looks at the flags again.
+bool DrainWake(const pollfd& wake) {
+  if (wake.fd < 0 || (wake.revents & POLLIN) == 0) return false;
+  char buf[64];
+  while (read(wake.fd, buf, sizeof buf) > 0) {
+  }
+  return true;
+}
+
+}  // namespace
+
 int TtyTerminal::ReadKey(int timeout_ms) {
   const int64_t deadline = timeout_ms >= 0 ? NowMs() + timeout_ms : -1;
   for (;;) {
@@ -296,9 +336,10 @@ int TtyTerminal::ReadKey(int timeout_ms) {
     if (too_small_shown_) {
       decoder_.Clear();
       int64_t now = NowMs();
-      pollfd p{in_fd_, POLLIN, 0};
-      int r = poll(&p, 1, deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0));
+      pollfd p[2] = {{in_fd_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+      int r = poll(p, 2, deadline < 0 ? -1 : static_cast<int>(deadline > now ? deadline - now : 0));
       if (r < 0 && errno != EINTR) return kHungUp;
+      if (r > 0 && DrainWake(p[1])) continue;
       if (r > 0) {
         unsigned char buf[64];
         ssize_t n = read(in_fd_, buf, sizeof buf);
@@ -316,12 +357,13 @@ int TtyTerminal::ReadKey(int timeout_ms) {
       if (esc_left < 0) esc_left = 0;
       if (wait < 0 || esc_left < wait) wait = esc_left;
     }
-    pollfd p{in_fd_, POLLIN, 0};
-    int r = poll(&p, 1, wait);
+    pollfd p[2] = {{in_fd_, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    int r = poll(p, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       return kHungUp;
     }
+    if (r > 0 && DrainWake(p[1])) continue;
     if (r == 0) {
       if (decoder_.Waiting() && NowMs() - last_byte_ms_ >= kEscapeDelayMs) decoder_.Timeout();
       if (decoder_.HasKey()) return decoder_.PopKey();

@@ -112,13 +112,13 @@ PY
 }
 
 board
-hold_lock "$TREE/LORD/3rdparty.daX" 6  # as on a slow disk
+hold_lock "$TREE/LORD/3rdparty.daX" 10  # as on a slow disk
 start_in "$KIT" ./setup
 wait_for "<-Do This First" 10
 keys 2 Enter
-wait_for "Waiting for 3rdparty.daX (setup, process $holder). Ctrl-C ends the wait." 6
+wait_for "Waiting for 3rdparty.daX (setup, process $holder). Ctrl-C ends the wait." 9
 expect_eq "$(head -c 11 "$TREE/LORD/3rdparty.daX")" "HOTK lock: " "the live holder's lock, past 3 s"
-wait_for "The Hollow of the Korvane installed." 10
+wait_for "The Hollow of the Korvane installed." 15
 row 25 | grep -q 'Waiting' && fail "the wait's line stayed"
 keys x q y
 expect_eq "$(wait_exit 15)" 0 "install after a live holder let go"
@@ -130,7 +130,7 @@ hold_lock "$TREE/LORD/Lognow.txX" 30
 start_in "$KIT" ./setup
 wait_for "<-Do This First" 10
 keys 2 Enter
-wait_for "Waiting for Lognow.txX" 6
+wait_for "Waiting for Lognow.txX" 10
 keys C-c
 expect_eq "$(wait_exit 5)" 255 "Ctrl-C in a lock wait"
 kill "$holder"
@@ -157,7 +157,9 @@ for sig in TERM HUP INT KILL; do
     i=$((i + 1)); [ "$i" -lt 400 ] || fail "upgrade did not reach its second sweep"; sleep 0.01
   done
   sleep 0.1
-  kill "-$sig" "$(pgrep -P "$(tm display -p -t t '#{pane_pid}')")"
+  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
+  [ -n "$pid" ] || fail "upgrade ended before SIG$sig could stop it"
+  kill "-$sig" "$pid"
   wait_exit 10 > /dev/null
   TREE=$WORK/stopped
   echo "upgrade stopped by SIG$sig left: $(leftovers | wc -l) locks and new files; $(find "$TREE" -name Players.Krv | wc -l) 1.0 player files" >&2

@@ -264,9 +264,11 @@ int FaultyHostFs::ProbeLock(const std::string& p, platform::HostLockProbe* probe
   return real_.ProbeLock(p, probe);
 }
 
+// A file of the program's own is made as any new one: the test process is
+// no program that a signal ends, and keeps no exit marks.
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
   if (int err = Tick("open", p); err != 0) return err > 0 ? err : EIO;
-  return real_.Open(p, m, fd);
+  return real_.Open(p, m == platform::HostOpen::kCreateOwned ? platform::HostOpen::kCreateExclusive : m, fd);
 }
 
 int FaultyHostFs::Read(int fd, void* buf, size_t n, size_t* got) {

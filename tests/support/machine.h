@@ -106,8 +106,8 @@ class FakeClock final : public platform::Clock {
 /// operations counted are those that open, move data, change something or
 /// close; queries (stat, listing, seek, size, a look at a lock) are not,
 /// nor the close of a deleted file that the program does not wait for.
-/// Exit marks stay with this machine: a test process is no program that a
-/// signal ends. It can also keep,
+/// It keeps no exit marks: a test process is no program that a signal
+/// ends. It can also keep,
 /// in the manner of a power-failure file system, what of a tree is on the
 /// disk: the data of a file as it stood at its last flush, and the entries
 /// of a directory (names created, renamed, removed) as they stood at its
@@ -151,6 +151,8 @@ class FaultyHostFs final : public platform::HostFs {
   /// The real boot time, or the moment of the last PowerLoss.
   int64_t BootTime() override { return boot_ != 0 ? boot_ : real_.BootTime(); }
   int64_t FilesNow() override { return real_.FilesNow(); }
+  /// Lock files get their exit marks from the real host all the same.
+  void UnmarkForExit(const std::string& p) override { real_.UnmarkForExit(p); }
 
   int Stat(const std::string& p, platform::HostStat* st) override;
   int Lstat(const std::string& p, platform::HostStat* st) override;
