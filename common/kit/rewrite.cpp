@@ -114,6 +114,27 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   if (dos_.files().MayReplace(how.target) == DosError::kAccessDenied) {
     FailOnError(dos_, DosError::kAccessDenied, where, kCreate);
   }
+  // A rewrite of a file that a waiting one rewrites, or under a lock that
+  // a waiting one holds, comes after it as one rewrite after the other: what
+  // waits is committed first, so that this one reads its content and takes
+  // its lock.
+  std::vector<std::string> hosts;
+  for (const DosName& name : [&] {
+         std::vector<DosName> names = {how.target};
+         for (const DosName& lock : how.locks) names.push_back(LockName(lock));
+         return names;
+       }()) {
+    std::string host;
+    if (dos_.files().HostPath(name, &host) == DosError::kOk) hosts.push_back(host);
+  }
+  const bool after_waiting = std::any_of(pending_.begin(), pending_.end(), [&](const Pending& p) {
+    return std::any_of(p.hosts.begin(), p.hosts.end(),
+                       [&](const std::string& h) { return std::find(hosts.begin(), hosts.end(), h) != hosts.end(); });
+  });
+  if (after_waiting) {
+    StartWriting();
+    CommitOldest(pending_.size(), false);
+  }
   for (size_t i = 0; i < how.locks.size(); ++i) {
     if (i == 0 && how.require_target) {
       RequireFile(dos_, how.locks[i]);
@@ -130,11 +151,11 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);
   if (!build(*file)) {
     file->Discard();
-    pending_.push_back(Pending{how, nullptr, std::move(then), read});  // its locks go back in order with the others
+    pending_.push_back(Pending{how, nullptr, std::move(then), read, std::move(hosts)});  // its locks go back in order
     return;
   }
   file->Finish();
-  pending_.push_back(Pending{how, std::move(file), std::move(then), read});
+  pending_.push_back(Pending{how, std::move(file), std::move(then), read, std::move(hosts)});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
   // Half the bounds built: the group on its way to the disk is committed,
   // and the one just built starts.

@@ -108,9 +108,10 @@ struct BatchBounds {
 /// then waits for a group of them, puts each in its target's place, pushes
 /// each directory to the disk once, gives the locks back and runs what
 /// each rewrite wants done after it. Rewrites are committed in the order
-/// they were added, in two stages: the files of one group go to the disk
-/// while the next group is built, and the group is committed before the
-/// next one starts to the disk (a file system that orders data before its
+/// they were added (a rewrite of a target or under a lock that a waiting
+/// one has comes after that one is committed), in two stages: the files of
+/// one group go to the disk while the next group is built, and the group is
+/// committed before the next one starts to the disk (a file system that orders data before its
 /// journal makes a commit wait for every file already on its way). The
 /// waiting files take at most the batch's bounds. Each target still holds
 /// its old or its new content at every moment, and each new file is on the
@@ -160,7 +161,8 @@ class RewriteBatch {
     Rewrite how;
     std::unique_ptr<NewFile> file;
     std::function<void()> then;
-    platform::FileVersion read;  // the target as it was before the build
+    platform::FileVersion read;      // the target as it was before the build
+    std::vector<std::string> hosts;  // the host paths of its target and its lock files
   };
 
   Dos& dos_;

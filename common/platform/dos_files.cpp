@@ -19,25 +19,27 @@ std::string HostParent(const std::string& path) {
   return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The part of a sibling's name that follows the target's stem.
+// What follows the target's name in a sibling's: "3rdparty.dat.$$$4711.2"
+// is the second new file that process 4711 made, for 3rdparty.dat.
 constexpr std::string_view kSiblingMark = ".$$$";
 
-// The stem of a host file name: all before its last dot, "3rdparty" of
-// "3rdparty.dat"; the whole name when it has no extension.
-std::string StemOf(const std::string& name) {
-  size_t dot = name.find_last_of('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-// The process number in a sibling's name, 4711 of "3rdparty.$$$4711"; -1
-// when `name` is no sibling's name.
+// The process number in a sibling's name, 4711 of "3rdparty.dat.$$$4711.2"
+// (or of "3rdparty.$$$4711", as earlier versions named them); -1 when
+// `name` is no sibling's name.
 int64_t SiblingOwner(const std::string& name) {
   const size_t mark = name.rfind(kSiblingMark);
   if (mark == std::string::npos || mark == 0) return -1;
   const size_t digits = mark + kSiblingMark.size();
-  if (name.size() <= digits || name.size() > digits + 18) return -1;
+  size_t end = name.find('.', digits);
+  if (end == std::string::npos) {
+    end = name.size();
+  } else if (end + 1 == name.size() ||
+             name.find_first_not_of("0123456789", end + 1) != std::string::npos) {
+    return -1;
+  }
+  if (end == digits || end > digits + 18) return -1;
   int64_t id = 0;
-  for (size_t i = digits; i < name.size(); ++i) {
+  for (size_t i = digits; i < end; ++i) {
     if (name[i] < '0' || name[i] > '9') return -1;
     id = id * 10 + (name[i] - '0');
   }
@@ -339,9 +341,11 @@ DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of
     if (DosError err = Resolve(access_of, &like); err != DosError::kOk) return err;
   }
   SweepLeftovers(r.parent);
+  // A name of its own for every new file, also for two of one batch whose
+  // targets share a directory and a stem, or for one target twice.
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
-  const std::string host =
-      JoinHost(r.parent, StemOf(base) + std::string(kSiblingMark) + std::to_string(fs_.ProcessId()));
+  const std::string host = JoinHost(r.parent, base + std::string(kSiblingMark) + std::to_string(fs_.ProcessId()) +
+                                                  "." + std::to_string(++siblings_made_));
   int handle = -1;
   if (int err = fs_.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {
     return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);

@@ -40,7 +40,8 @@ struct FileVersion {
 };
 
 /// A new file being built in the directory of the file it will replace,
-/// under a name of this process's own.
+/// under a name of its own: the target's, the process's number and a count
+/// of the run ("3rdparty.dat.$$$4711.2").
 struct SiblingFile {
   int handle = -1;
   std::string host;  // its host path
@@ -176,6 +177,7 @@ class DosFiles {
   DosPath cwd_;
   std::map<std::string, Listing> listings_;
   std::map<std::string, HostStat> unfinished_;  // siblings made and not yet in place, by host path
+  uint64_t siblings_made_ = 0;                  // by this run, for their names
   std::string note_;
 };
 

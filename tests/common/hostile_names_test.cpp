@@ -70,7 +70,7 @@ std::vector<Operation> Operations() {
   return {
       {"install", PrepareLord,
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::InstallAddOn); },
-       {"LORD/3rdparty.$$${id}", "LORD/Lognow.$$${id}", "LORD/3rdparty.$$$"},
+       {"LORD/3rdparty.dat.$$${id}.1", "LORD/Lognow.txt.$$${id}.2", "LORD/3rdparty.dat.$$$"},
        {"LORD/3rdparty.daX", kGame + "Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX"},
        {"LORD/3rdparty.dat", "LORD/Lognow.txt"},
        {}},
@@ -81,7 +81,7 @@ std::vector<Operation> Operations() {
                                           kTitle, "y"}));
        },
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::UninstallAddOn); },
-       {"LORD/3rdparty.$$${id}"},
+       {"LORD/3rdparty.dat.$$${id}.1"},
        {"LORD/3rdparty.daX", kGame + "Temp.WWX"},
        {"LORD/3rdparty.dat"},
        {}},
@@ -92,12 +92,12 @@ std::vector<Operation> Operations() {
            setup::SetupOptions(s, done);
          });
        },
-       {kGame + "Korvane.$$${id}"},
+       {kGame + "Korvane.Cfg.$$${id}.1"},
        {kGame + "Korvane.CfX"},
        {kGame + "Korvane.Cfg"},
        {}},
       {"launcher", PrepareLord, [](Machine& m) { RunSetupOp(m, {}, setup::WriteLauncher); },
-       {"DOORS/KORV/Go-HOTK.$$${id}"},
+       {"DOORS/KORV/Go-HOTK.Bat.$$${id}.1"},
        {},
        {},
        {"DOORS/KORV/Go-HOTK.Bat"}},
@@ -111,7 +111,7 @@ std::vector<Operation> Operations() {
          m.term.Type("y");
          upgrade::RunUpgrade(*m.dos);
        },
-       {"LORD/3rdparty.$$${id}", kGame + "Player.$$${id}", kGame + "Korvane.$$${id}"},
+       {"LORD/3rdparty.dat.$$${id}.1", kGame + "Player.Krv.$$${id}.2", kGame + "Korvane.Cfg.$$${id}.3"},
        {"LORD/3rdparty.daX", kGame + "Korvane.CfX"},
        {"LORD/3rdparty.dat", kGame + "Korvane.Cfg", kGame + "Players.Krv"},
        {kGame + "Player.Krv"}},
@@ -266,14 +266,14 @@ TEST(HostileNamesTest, ANewFileIsClearedByTheNextRewriteInItsDirectory) {
   {
     Machine killed(last);
     killed.fs.on_op = [&](const std::string& op, const std::string&) {
-      if (op == "sync" && killed.tree.Exists("LORD/Lognow.$$$" + std::to_string(killed.fs.ProcessId()))) {
+      if (op == "sync" && killed.tree.Exists("LORD/Lognow.txt.$$$" + std::to_string(killed.fs.ProcessId()) + ".2")) {
         throw SimulatedCrash{};  // the news is written, not yet in place
       }
     };
     EXPECT_THROW(RunSetupOp(killed, {'k'}, setup::InstallAddOn), SimulatedCrash);
   }
   int left = 0;
-  for (auto& [path, bytes] : last.tree.Files()) left += path.starts_with("LORD/Lognow.$$$");
+  for (auto& [path, bytes] : last.tree.Files()) left += path.starts_with("LORD/Lognow.txt.$$$");
   ASSERT_EQ(left, 1);
   RunSetupOp(last, {'k'}, setup::InstallAddOn);  // "Haven't you already installed this?"
   EXPECT_EQ(last.term.at_key().back().RowText(16).substr(12, 35), "Haven't you already installed this?");
@@ -286,7 +286,7 @@ TEST(HostileNamesTest, ANewFileOfARunStillGoingIsLeftAlone) {
   Machine first;
   PrepareLord(first.tree);
   Machine second(first);
-  const std::string theirs = "LORD/3rdparty.$$$" + std::to_string(second.fs.ProcessId());
+  const std::string theirs = "LORD/3rdparty.dat.$$$" + std::to_string(second.fs.ProcessId()) + ".1";
   first.tree.Put(theirs, "being written");
   RunSetupOp(first, {'k'}, setup::UninstallAddOn);
   EXPECT_EQ(first.tree.Get(theirs), "being written");

@@ -106,28 +106,6 @@ TEST(TextFileTest, AMissingFileOrOneThatIsNoFileIsARuntimeError) {
   }
 }
 
-// What a rewrite writes: lines with CR LF, records as they are, and
-// nothing at all when the build declines.
-TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
-  Machine m;
-  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
-    out.WriteLn("one");
-    out.Write("two");
-    out.WriteLn("");
-    out.WriteLn(std::string(70000, 'x'));  // more than one block
-    out.Write("wxyz");
-    return true;
-  });
-  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
-
-  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
-    out.WriteLn("never");
-    return false;
-  });
-  EXPECT_EQ(m.tree.Get("out.txt").substr(0, 5), "one\r\n");
-  EXPECT_EQ(m.tree.Files().size(), 1u);  // no new file left beside it
-}
-
 TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
   Machine m;
   m.tree.Put("r.dat", "abcdefgh" "ij");
@@ -152,63 +130,6 @@ TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
   });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);
-}
-
-}  // namespace
-
-namespace {
-
-// A group commit: the new files that wait never take more room than the
-// batch's bounds allow (beyond the one being written), targets are replaced
-// in the order the rewrites were added, and what comes after a rewrite
-// runs only once its new file and its directory are on the disk.
-TEST(RewriteBatchTest, BoundedRoomAndTheOrderOfEverything) {
-  Machine m;
-  m.tree.MakeDir("D");
-  constexpr size_t kFile = 100 * 1000;
-  constexpr uint64_t kBound = 300 * 1000;
-  std::vector<std::string> events;
-  uint64_t most_waiting = 0;
-  m.fs.on_op = [&](const std::string& op, const std::string& path) {
-    uint64_t waiting = 0;
-    for (const auto& [rel, bytes] : m.tree.Files()) {
-      if (rel.find(".$$$") != std::string::npos) waiting += bytes.size();
-    }
-    most_waiting = std::max(most_waiting, waiting);
-    if (op == "rename") events.push_back("replace " + path.substr(path.size() - 6));
-    if (op == "syncdir") events.push_back("directory");
-  };
-  kit::RewriteBatch batch(*m.dos, {.bytes = kBound, .files = 64});
-  for (int i = 0; i < 12; ++i) {
-    const std::string name = "C:\\D\\F" + std::to_string(10 + i) + ".DAT";
-    batch.Add(
-        kit::Rewrite{.target = name},
-        [&](kit::NewFile& out) {
-          out.Write(std::string(kFile, static_cast<char>('a' + i)));
-          return true;
-        },
-        [&events, i] { events.push_back("then " + std::to_string(10 + i)); });
-  }
-  batch.Commit();
-  EXPECT_LE(most_waiting, kBound + kFile);
-  EXPECT_GT(most_waiting, kFile);  // files did wait together
-  int replaced = 0;
-  bool directory_since = false;
-  for (const std::string& e : events) {
-    if (e.starts_with("replace")) {
-      EXPECT_EQ(e, "replace " + std::to_string(10 + replaced) + ".DAT");
-      ++replaced;
-      directory_since = false;
-    }
-    if (e == "directory") directory_since = true;
-    if (e.starts_with("then")) {
-      EXPECT_TRUE(directory_since) << e;
-    }
-  }
-  EXPECT_EQ(replaced, 12);
-  for (int i = 0; i < 12; ++i) {
-    EXPECT_EQ(m.tree.Get("D/F" + std::to_string(10 + i) + ".DAT"), std::string(kFile, static_cast<char>('a' + i)));
-  }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   ASSERT_EQ(files().VersionOf("C:\\LORD\\LOGNOW.TXT", &news), DosError::kOk);
   SiblingFile sibling;
   ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
-  EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.$$$" + std::to_string(m.fs.ProcessId())));
+  EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.txt.$$$" + std::to_string(m.fs.ProcessId()) + ".1"));
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   FileVersion other = news;

@@ -21,7 +21,7 @@ TEST_F(SetupTest, DefaultsAreSavedAsOneRecord) {
   EXPECT_EQ(bytes.substr(522, 255), std::string(255, '\xEE'));  // left as they were in memory
   EXPECT_EQ(bytes.substr(777, 8), "\x07Set Me!");
   EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.$$$"));
+  EXPECT_EQ(NewFilesIn(m.tree), std::vector<std::string>{});
 }
 
 TEST_F(SetupTest, ALongerFileIsLoadedFromItsFirstRecordAndSavedAsOne) {

@@ -93,7 +93,7 @@ TEST_F(LordFilesTest, ListCases) {
     EXPECT_EQ(fresh.tree.Get(kList), c.after) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
     EXPECT_FALSE(fresh.tree.Exists("LORD/3rdparty.daX")) << c.what;
-    EXPECT_FALSE(fresh.tree.Exists("LORD/3rdparty.$$$")) << c.what;
+    EXPECT_EQ(NewFilesIn(fresh.tree), std::vector<std::string>{}) << c.what;
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(LordFilesTest, NewsFileCases) {
     EXPECT_EQ(fresh.tree.Get(kNews), c.after) << c.before.value_or("<none>");
     EXPECT_FALSE(fresh.tree.Exists("LORD/Lognow.txX"));
     EXPECT_FALSE(fresh.tree.Exists("LORD/Temp.wwX"));
-    EXPECT_FALSE(fresh.tree.Exists("LORD/Lognow.$$$"));
+    EXPECT_EQ(NewFilesIn(fresh.tree), std::vector<std::string>{});
   }
 }
 
@@ -248,7 +248,7 @@ TEST_F(LordFilesTest, LauncherByteForByte) {
   WriteLauncher(st10);
   EXPECT_EQ(ten.tree.Get("BBS/KV/Go-HOTK.Bat").size(), 547u);
   EXPECT_EQ(setup::LauncherLines("C:\\DOORS\\KV\\", "C:\\Lord\\").size(), 54u);
-  EXPECT_FALSE(lower.tree.Exists("doors/kv/Go-HOTK.$$$"));
+  EXPECT_EQ(NewFilesIn(lower.tree), std::vector<std::string>{});
 }
 
 TEST_F(LordFilesTest, LauncherSwitchesDrivesWhenLordIsOnAnotherOne) {

@@ -21,6 +21,15 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
   return out;
 }
 
+/// The new files (".$$$") that stand in the tree: none once a rewrite is over.
+inline std::vector<std::string> NewFilesIn(const TempTree& tree) {
+  std::vector<std::string> out;
+  for (const auto& [rel, bytes] : tree.Files()) {
+    if (rel.find(".$$$") != std::string::npos) out.push_back(rel);
+  }
+  return out;
+}
+
 /// The title line of the add-on's entry in LORD's list.
 inline const std::string kTitle(kit::kTitleLine);
 

@@ -174,8 +174,8 @@ TEST(ChangingFilesTest, A10FileOfAnOddSizeFailsBeforeAnythingIsWritten) {
     const char* made_as;  // the new file, as it would be named
     const char* becomes;  // the 1.5 file
   } cases[] = {
-      {"Players.Krv", players, "Korv2/Player.$$$", "Player.Krv"},
-      {"Korvane.Cfg", config, "Korv2/Korvane.$$$", "Korvane.Cfg"},
+      {"Players.Krv", players, "Korv2/Player.Krv.$$$", "Player.Krv"},
+      {"Korvane.Cfg", config, "Korv2/Korvane.Cfg.$$$", "Korvane.Cfg"},
   };
   for (const auto& c : cases) {
     Machine m;

@@ -40,7 +40,7 @@ std::vector<std::string> Differences(const Tree& a, const Tree& b) {
 // A new file a stopped rewrite left beside its target, or a lock file a
 // stopped run left: the next run clears both.
 bool IsTemporary(const std::string& path) {
-  static const std::regex kLeftover(R"(.*\.\$\$\$[0-9]+|3rdparty\.daX|Korvane\.CfX)");
+  static const std::regex kLeftover(R"(.*\.\$\$\$[0-9]+\.[0-9]+|3rdparty\.daX|Korvane\.CfX)");
   return std::regex_match(path.substr(path.find_last_of('/') + 1), kLeftover);
 }
 

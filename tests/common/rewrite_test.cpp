@@ -1,0 +1,138 @@
+// The one way the kit changes a file: what a rewrite writes, and a batch
+// of rewrites that share their waits for the disk.
+#include "kit/rewrite.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kit/text_file.h"
+#include "machine.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::Dos;
+
+// What a rewrite writes: lines with CR LF, records as they are, and
+// nothing at all when the build declines.
+TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
+  Machine m;
+  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
+    out.WriteLn("one");
+    out.Write("two");
+    out.WriteLn("");
+    out.WriteLn(std::string(70000, 'x'));  // more than one block
+    out.Write("wxyz");
+    return true;
+  });
+  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
+
+  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
+    out.WriteLn("never");
+    return false;
+  });
+  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
+  EXPECT_EQ(m.tree.Files().size(), 1u);  // no new file left beside it
+}
+
+// A group commit: the new files that wait never take more room than the
+// batch's bounds allow (beyond the one being written), targets are replaced
+// in the order the rewrites were added, and what comes after a rewrite
+// runs only once its new file and its directory are on the disk.
+TEST(RewriteBatchTest, BoundedRoomAndTheOrderOfEverything) {
+  Machine m;
+  m.tree.MakeDir("D");
+  constexpr size_t kFile = 100 * 1000;
+  constexpr uint64_t kBound = 300 * 1000;
+  std::vector<std::string> events;
+  uint64_t most_waiting = 0;
+  m.fs.on_op = [&](const std::string& op, const std::string& path) {
+    uint64_t waiting = 0;
+    for (const auto& [rel, bytes] : m.tree.Files()) {
+      if (rel.find(".$$$") != std::string::npos) waiting += bytes.size();
+    }
+    most_waiting = std::max(most_waiting, waiting);
+    if (op == "rename") events.push_back("replace " + path.substr(path.size() - 6));
+    if (op == "syncdir") events.push_back("directory");
+  };
+  kit::RewriteBatch batch(*m.dos, {.bytes = kBound, .files = 64});
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "C:\\D\\F" + std::to_string(10 + i) + ".DAT";
+    batch.Add(
+        kit::Rewrite{.target = name},
+        [&](kit::NewFile& out) {
+          out.Write(std::string(kFile, static_cast<char>('a' + i)));
+          return true;
+        },
+        [&events, i] { events.push_back("then " + std::to_string(10 + i)); });
+  }
+  batch.Commit();
+  EXPECT_LE(most_waiting, kBound + kFile);
+  EXPECT_GT(most_waiting, kFile);  // files did wait together
+  int replaced = 0;
+  bool directory_since = false;
+  for (const std::string& e : events) {
+    if (e.starts_with("replace")) {
+      EXPECT_EQ(e, "replace " + std::to_string(10 + replaced) + ".DAT");
+      ++replaced;
+      directory_since = false;
+    }
+    if (e == "directory") directory_since = true;
+    if (e.starts_with("then")) {
+      EXPECT_TRUE(directory_since) << e;
+    }
+  }
+  EXPECT_EQ(replaced, 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(m.tree.Get("D/F" + std::to_string(10 + i) + ".DAT"), std::string(kFile, static_cast<char>('a' + i)));
+  }
+}
+
+// Every new file of a batch has a name of its own: rewrites whose targets
+// share a directory and a stem, and one target rewritten twice, each end
+// as one rewrite after the other would leave them; the second of one
+// target, under its lock, reads what the first wrote.
+TEST(RewriteBatchTest, EveryNewFileOfABatchHasANameOfItsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> rewrites;  // target, line to add, in order
+    bool locked_and_read;  // each rewrite takes the target's lock and keeps its lines
+    std::vector<std::pair<std::string, std::string>> after;     // file, content
+  } cases[] = {
+      {"two targets of one stem", {{"A.ONE", "one"}, {"A.TWO", "two"}}, false,
+       {{"D/A.ONE", "one\r\n"}, {"D/A.TWO", "two\r\n"}}},
+      {"one target twice", {{"A.ONE", "first"}, {"A.ONE", "second"}}, false, {{"D/A.ONE", "second\r\n"}}},
+      {"one target twice, the second on the first", {{"A.ONE", "first"}, {"A.ONE", "second"}}, true,
+       {{"D/A.ONE", "first\r\nsecond\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.MakeDir("D");
+    auto end = m.Run([&](Dos& d) {
+      kit::RewriteBatch batch(d);
+      for (const auto& [target, line] : c.rewrites) {
+        const std::string name = "C:\\D\\" + target;
+        kit::Rewrite how{.target = name};
+        if (c.locked_and_read) how.locks = {name};
+        batch.Add(how, [&, name, line](kit::NewFile& out) {
+          if (c.locked_and_read && kit::FileExists(d, name)) {
+            kit::TextFile in(d, name);
+            in.Reset();
+            while (!in.Eof()) out.WriteLn(in.ReadLn());
+            in.Close();
+          }
+          out.WriteLn(line);
+          return true;
+        });
+      }
+      batch.Commit();
+    });
+    EXPECT_FALSE(end) << c.what << ": " << (end ? end->text : "");
+    EXPECT_EQ(m.tree.Files(), c.after) << c.what;
+  }
+}
+
+}  // namespace
