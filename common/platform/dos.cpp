@@ -38,11 +38,10 @@ void Dos::Exit(int code) { End(code, ""); }
 // that failure: it is the one that happened first in the order of the work.
 void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
   if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
-  if (before_failure_) {
-    std::function<void()> work = std::move(before_failure_);
-    before_failure_ = nullptr;
-    work();
-  }
+  // Taken out first: a failure within the work ends the program with it.
+  std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);
+  before_failure_.clear();
+  for (auto& [id, work] : works) work();
   End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + (note.empty() ? "" : FitLines(note)));
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <source_location>
 #include <string>
 
@@ -54,19 +55,21 @@ class Dos {
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
   /// so that a failure leaves the files as one rewrite after the other
-  /// would have. Set for a scope; the one before it comes back after it.
+  /// would have. Registered while the object lives; at a failure every
+  /// work registered then runs, oldest first, whatever order the objects
+  /// are made and destroyed in.
   class BeforeFailure {
    public:
-    BeforeFailure(Dos& dos, std::function<void()> work) : dos_(dos), saved_(std::move(dos.before_failure_)) {
-      dos_.before_failure_ = std::move(work);
+    BeforeFailure(Dos& dos, std::function<void()> work) : dos_(dos), id_(++dos.works_registered_) {
+      dos_.before_failure_.emplace(id_, std::move(work));
     }
-    ~BeforeFailure() { dos_.before_failure_ = std::move(saved_); }
+    ~BeforeFailure() { dos_.before_failure_.erase(id_); }
     BeforeFailure(const BeforeFailure&) = delete;
     BeforeFailure& operator=(const BeforeFailure&) = delete;
 
    private:
     Dos& dos_;
-    std::function<void()> saved_;
+    uint64_t id_;
   };
 
   /// Pauses the program, the screen brought up to date first; Ctrl-Break
@@ -82,7 +85,8 @@ class Dos {
   Clock& clock_;
   std::string program_path_;
   ExitFn exit_;
-  std::function<void()> before_failure_;
+  std::map<uint64_t, std::function<void()>> before_failure_;  // by registration
+  uint64_t works_registered_ = 0;
 };
 
 }  // namespace platform

@@ -135,4 +135,29 @@ TEST(RewriteBatchTest, EveryNewFileOfABatchHasANameOfItsOwn) {
   }
 }
 
+// What a failure commits first does not depend on the order in which
+// batches begin and end: with two live batches, the older one committed,
+// a failure still commits what the younger one has waiting.
+TEST(RewriteBatchTest, AFailureCommitsWhatEveryLiveBatchHasWaiting) {
+  Machine m;
+  m.tree.MakeDir("D");
+  auto write = [](const std::string& content) {
+    return [content](kit::NewFile& out) {
+      out.Write(content);
+      return true;
+    };
+  };
+  auto end = m.Run([&](Dos& d) {
+    kit::RewriteBatch older(d);
+    older.Add(kit::Rewrite{.target = "C:\\D\\OLD.DAT"}, write("old"));
+    kit::RewriteBatch younger(d);
+    younger.Add(kit::Rewrite{.target = "C:\\D\\NEW.DAT"}, write("new"));
+    older.Commit();
+    d.Fail(platform::DosError::kDiskWriteError, std::source_location::current());
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 101);
+  EXPECT_EQ(m.tree.Files(), (std::vector<std::pair<std::string, std::string>>{{"D/NEW.DAT", "new"}, {"D/OLD.DAT", "old"}}));
+}
+
 }  // namespace
