@@ -24,6 +24,10 @@ void EntryConversion::Add(uint8_t n, const std::source_location& where) {
     file.Close(where, 3);
   }
   const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
+  // A list that is not there ends the run at this game, while its progress
+  // character is the one on the screen, before any later game is shown.
+  platform::DosFileInfo info;
+  kit::FailOnError(dos_, dos_.files().GetAttributes(list, &info), where, 4);
   if (!lines_.empty() && list != list_) Rewrite();
   list_ = list;
   lines_.emplace(OldLaunchLine(dos_, n), kit::LaunchLine(dos_, n));
@@ -41,8 +45,8 @@ bool EntryConversion::Finish() {
 // that an install or an uninstall at the same moment loses nothing.
 void EntryConversion::Rewrite() {
   before_failure_.reset();
-  // A list that is not there ends the run before its lock is made, so
-  // nothing is left behind in LORD's directory.
+  // A list gone since its games were seen ends the run before its lock is
+  // made, so nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
   kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info));
   kit::RewriteFile(dos_, kit::Rewrite{.target = list_, .locks = {list_}}, [&](kit::NewFile& out) {

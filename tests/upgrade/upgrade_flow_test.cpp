@@ -148,6 +148,36 @@ TEST(UpgradeProgress, ShownBeforeTheGamesConversion) {
   }
 }
 
+// A failure at a game leaves that game's progress character on the
+// screen: each game's character shows before anything is done for it, and
+// no later game is shown, in each of the three sweeps.
+TEST(UpgradeProgress, AFailureLeavesTheFailingGamesCharacter) {
+  struct Case {
+    const char* what;
+    std::function<void(const testing_support::TempTree&)> spoil;
+    int code;
+    uint8_t shown;
+  } cases[] = {
+      {"sweep 1: game 0's LORD directory is missing",
+       [](const auto& t) { t.Put(GameRel(0) + "Korvane.Cfg", OldConfig("C:\\NOLORD")); }, 3, 176},
+      {"sweep 2: game 2's player file is no whole number of records",
+       [](const auto& t) { t.Put(GameRel(2) + "Players.Krv", OldPlayer({}) + "odd"); }, 100, 196},
+      {"sweep 3: game 1's configuration is no whole number of records",
+       [](const auto& t) { t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\LORD") + "odd"); }, 100, 177},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.Put(kList, OldLine(9) + "\r\n");
+    m.tree.Put(GameRel(9) + "Korvane.Cfg", OldConfig("C:\\LORD"));  // a later game, to be left alone
+    m.tree.Put(GameRel(9) + "Players.Krv", OldPlayer({}));
+    c.spoil(m.tree);
+    auto end = RunUpgrade(m);
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, c.code) << c.what;
+    EXPECT_EQ(m.term.shown().At(26, 3).ch, c.shown) << c.what;
+  }
+}
+
 // A tree of games in every mix: config and players, config alone, players
 // alone, a config already in the 1.5 layout. Run from its own directory or
 // from another one, the same files come out, and nothing in the current
