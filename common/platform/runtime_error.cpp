@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// The project's source files, each named from its library's folder
+// The programs' own source files, each named from its library's folder
 // ("platform/dos.cpp", "setup/main.cpp"), sorted; written by the build.
 extern const char* const kSourceFiles[];
 extern const size_t kSourceFileCount;

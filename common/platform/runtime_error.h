@@ -18,7 +18,7 @@ struct Place {
 };
 
 /// The place of the call at `where`. The segment is the number of its
-/// source file in the list of the project's files (made by the build, so
+/// source file in the list of the programs' own files (made by the build, so
 /// no two files share one); the offset is the line, and `step` (0 to 15)
 /// in its top four bits tells apart the steps of a shared routine that all
 /// fail at that one call.

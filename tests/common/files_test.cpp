@@ -219,14 +219,21 @@ TEST(RuntimeErrorTest, LineFormat) {
   EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}), "Runtime error 002 at 0001:02A4.\r\n");
   EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kGeneralFailure, {0xBEEF, 0x0010}), "Runtime error 162 at BEEF:0010.\r\n");
   // Each place has a pair of its own: the file's number in the build's
-  // list of source files, the line and the step of a shared routine.
+  // list of the programs' source files, the line and the step of a shared
+  // routine. A test's file is no program's: it has no number.
   auto here = std::source_location::current();
   auto there = std::source_location::current();
   EXPECT_NE(platform::PlaceOf(here).offset, platform::PlaceOf(there).offset);
-  EXPECT_EQ(platform::PlaceOf(here).segment, platform::PlaceOf(there).segment);
-  EXPECT_NE(platform::PlaceOf(here).segment, 0xFFFF);  // the file is in the list
+  EXPECT_EQ(platform::PlaceOf(here).segment, 0xFFFF);
   EXPECT_NE(platform::PlaceOf(here, 1).offset, platform::PlaceOf(here, 2).offset);
   EXPECT_EQ(platform::PlaceOf(here, 1).offset & 0xFFF, here.line());
+  Machine m;
+  m.tree.Put("RO.DAT", "x");
+  m.tree.SetReadOnly("RO.DAT", true);
+  auto end = m.Run([](Dos& d) { DeleteIfExists(d, "C:\\RO.DAT"); });  // fails in the kit's own files
+  ASSERT_TRUE(end);
+  EXPECT_TRUE(end->text.starts_with("Runtime error 005 at ")) << end->text;
+  EXPECT_NE(end->text.substr(21, 4), "FFFF") << end->text;
 }
 
 TEST(TextTest, NumbersUpperCaseAndJoins) {
