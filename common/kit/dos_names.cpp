@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/start_place.h"
+#include "platform/messages.h"
 
 namespace kit {
 namespace {

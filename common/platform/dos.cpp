@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/start_place.h"
+#include "platform/messages.h"
 
 namespace platform {
 

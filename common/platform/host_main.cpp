@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/messages.h"
 #include "platform/posix_host_fs.h"
 #include "platform/tty_terminal.h"
 

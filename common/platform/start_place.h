@@ -69,8 +69,4 @@ inline constexpr int kBadArgument = 2;
 std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const std::vector<std::string>& args,
                                                 const HostView& host);
 
-/// `text` broken at spaces into lines of at most `width` columns, each with
-/// its line end.
-std::string FitLines(const std::string& text, size_t width = 80);
-
 }  // namespace platform

@@ -1,0 +1,16 @@
+// The words a program prints beside its screen rather than on it: the
+// answers of its command line, why it cannot start, and the notes it
+// writes after its last screen or after a runtime error line. A terminal
+// or a log shows them as lines of at most 80 columns.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+/// `text` broken at spaces into lines of at most `width` columns, each with
+/// its line end.
+std::string FitLines(const std::string& text, size_t width = 80);
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// The words printed beside the screen, as lines of at most 80 columns.
+#include "platform/messages.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::FitLines;
+
+TEST(MessagesTest, LinesBreakAtWordsWithin80Columns) {
+  const std::string text = "setup: the program's directory C:\\" + std::string(70, 'x') +
+                           "\\ is 74 characters long as DOS names it; its game files need it to be at most 60.";
+  const std::string fitted = FitLines(text);
+  size_t start = 0;
+  std::string joined;
+  while (start < fitted.size()) {
+    size_t end = fitted.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 80u) << fitted;
+    joined += (joined.empty() ? "" : " ") + fitted.substr(start, end - start);
+    start = end + 1;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(FitLines("short"), "short\n");
+}
+
+}  // namespace
