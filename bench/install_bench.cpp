@@ -31,6 +31,7 @@
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "platform/dos.h"
+#include "platform/host_process.h"
 #include "platform/posix_host_fs.h"
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
@@ -265,7 +266,8 @@ int main(int argc, char** argv) {
   drives.Set('C', root.string());
   platform::DosPath top;
   auto cwd = platform::ParseDosPath("C:\\DOORS\\KORV\\", top);
-  platform::DosFiles files(host, drives, *cwd);
+  platform::PosixHostProcess process;
+  platform::DosFiles files(host, process, drives, *cwd);
   platform::Dos dos(files, terminal, clock, "C:\\DOORS\\KORV\\setup",
                     [](int code, const std::string& text) { throw Ended{code, text}; });
   setup::State s(dos);

@@ -81,8 +81,8 @@ constexpr int64_t kSettledNs = 10 * 1000 * 1000;
 
 std::string SiblingFile::directory() const { return HostParent(host); }
 
-DosFiles::DosFiles(HostFs& fs, DriveMap drives, DosPath cwd)
-    : fs_(fs), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
+DosFiles::DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd)
+    : fs_(fs), process_(process), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
 
 void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out) {
   out->host = host;
@@ -323,12 +323,12 @@ DosError DosFiles::MayReplace(const DosName& name) {
 void DosFiles::SweepLeftovers(const std::string& dir) {
   std::vector<std::string> names;
   if (fs_.ListDir(dir, &names) != 0) return;
-  const int64_t self = fs_.ProcessId();
+  const int64_t self = process_.ProcessId();
   for (const std::string& name : names) {
     const int64_t owner = SiblingOwner(name);
     if (owner < 0) continue;
     const std::string host = JoinHost(dir, name);
-    if (owner == self ? unfinished_.contains(host) : fs_.ProcessAlive(owner)) continue;
+    if (owner == self ? unfinished_.contains(host) : process_.ProcessAlive(owner)) continue;
     (void)fs_.Unlink(host);  // what cannot go stays; the create tells
   }
 }
@@ -344,7 +344,7 @@ DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of
   // A name of its own for every new file, also for two of one batch whose
   // targets share a directory and a stem, or for one target twice.
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
-  const std::string host = JoinHost(r.parent, base + std::string(kSiblingMark) + std::to_string(fs_.ProcessId()) +
+  const std::string host = JoinHost(r.parent, base + std::string(kSiblingMark) + std::to_string(process_.ProcessId()) +
                                                   "." + std::to_string(++siblings_made_));
   int handle = -1;
   if (int err = fs_.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {

@@ -12,6 +12,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
 #include "platform/host_fs.h"
+#include "platform/host_process.h"
 
 namespace platform {
 
@@ -52,9 +53,10 @@ struct SiblingFile {
 
 class DosFiles {
  public:
-  DosFiles(HostFs& fs, DriveMap drives, DosPath cwd);
+  DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd);
 
   HostFs& host() { return fs_; }
+  HostProcess& process() { return process_; }
 
   /// Every call that takes a name refuses one that does not fit
   /// (DosName::fits) with kPathNotFound, as DOS does, and one that two
@@ -173,6 +175,7 @@ class DosFiles {
   void SweepLeftovers(const std::string& dir);
 
   HostFs& fs_;
+  HostProcess& process_;
   DriveMap drives_;
   DosPath cwd_;
   std::map<std::string, Listing> listings_;

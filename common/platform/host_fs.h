@@ -143,16 +143,6 @@ class HostFs {
   /// nanoseconds since 1970: a change made from now on gets this time or a
   /// later one.
   [[nodiscard]] virtual int64_t FilesNow() = 0;
-  /// When the machine last started, in nanoseconds since 1970 (the clock
-  /// of the files' times): every process that held a lock before then is
-  /// gone. 0 when the host cannot tell.
-  [[nodiscard]] virtual int64_t BootTime() = 0;
-  /// A number that tells this process from every other one running now.
-  [[nodiscard]] virtual int64_t ProcessId() = 0;
-  /// True when the process of that number may still be running.
-  [[nodiscard]] virtual bool ProcessAlive(int64_t id) = 0;
-  /// A name of this machine, for the people who read a lock file.
-  [[nodiscard]] virtual std::string HostName() = 0;
 };
 
 /// A host that hands every call to another one; a wrapper overrides what
@@ -188,10 +178,6 @@ class ForwardingHostFs : public HostFs {
   }
   void UnmarkForExit(const std::string& p) override { inner_.UnmarkForExit(p); }
   int64_t FilesNow() override { return inner_.FilesNow(); }
-  int64_t BootTime() override { return inner_.BootTime(); }
-  int64_t ProcessId() override { return inner_.ProcessId(); }
-  bool ProcessAlive(int64_t id) override { return inner_.ProcessAlive(id); }
-  std::string HostName() override { return inner_.HostName(); }
 
  protected:
   HostFs& inner() { return inner_; }

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/host_process.h"
 #include "platform/messages.h"
 #include "platform/posix_host_fs.h"
 #include "platform/tty_terminal.h"
@@ -59,8 +60,9 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
   }
 
   static PosixHostFs host_fs;
+  static PosixHostProcess process;
   static SystemClock clock;
-  static DosFiles files(host_fs, place.drives, place.cwd);
+  static DosFiles files(host_fs, process, place.drives, place.cwd);
   TtyTerminal* tty = terminal.release();  // lives until the process ends
   // A signal that ends the program takes the program's locks and new files
   // with it before the terminal is given back.

@@ -12,8 +12,9 @@ DosError LockFiles::Take(const DosName& lock) {
   std::string host;
   if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
   HostFs& fs = files_.host();
-  const std::string content = std::string(kKitLockMark) + program_ + ", process " + std::to_string(fs.ProcessId()) +
-                              " on " + fs.HostName() + "\r\n";
+  HostProcess& process = files_.process();
+  const std::string content = std::string(kKitLockMark) + program_ + ", process " +
+                              std::to_string(process.ProcessId()) + " on " + process.HostName() + "\r\n";
   int fd = -1;
   if (int err = fs.CreateLock(host, content, &fd); err != 0) {
     return err == EEXIST ? DosError::kFileExists : DosErrorFromErrno(err, IoKind::kOther);
@@ -47,7 +48,7 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
     }
   }
   look->host_lock = kit && (probe.held == 0 || probe.held == EWOULDBLOCK);
-  const int64_t boot = fs.BootTime();
+  const int64_t boot = files_.process().BootTime();
   if (boot > 0 && probe.entry.ctime_ns < boot) {
     look->verdict = LockLook::kDead;
   } else if (look->host_lock) {

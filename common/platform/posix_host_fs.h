@@ -30,10 +30,6 @@ class PosixHostFs final : public HostFs {
   int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) override;
   void UnmarkForExit(const std::string& path) override;
   int64_t FilesNow() override;
-  int64_t BootTime() override;
-  int64_t ProcessId() override;
-  bool ProcessAlive(int64_t id) override;
-  std::string HostName() override;
 
   /// Removes every entry that bears an exit mark of this process and
   /// still is the file that was marked. Only async-signal-safe calls: made

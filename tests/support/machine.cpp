@@ -168,7 +168,7 @@ bool FaultyHostFs::ProcessAlive(int64_t id) {
     std::lock_guard<std::mutex> lock(g_ids_mutex);
     if (g_live_ids.contains(id)) return true;
   }
-  return real_.ProcessAlive(id);
+  return real_process_.ProcessAlive(id);
 }
 
 void FaultyHostFs::TrackDurability(const std::string& root) {
@@ -428,7 +428,7 @@ Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_di
   std::string cwd_dos = "C:\\";
   for (char c : cwd_rel.empty() ? program_dir_rel : cwd_rel) cwd_dos += c == '/' ? '\\' : c;
   platform::DosPath root;
-  files = std::make_unique<platform::DosFiles>(fs, drives, *platform::ParseDosPath(cwd_dos, root));
+  files = std::make_unique<platform::DosFiles>(fs, fs, drives, *platform::ParseDosPath(cwd_dos, root));
   dos = std::make_unique<platform::Dos>(*files, term, clock, program_dos + "setup",
                                         [](int code, const std::string& text) { throw ProgramEnded{code, text}; });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host_process.h"
 #include "platform/posix_host_fs.h"
 
 namespace testing_support {
@@ -112,7 +113,7 @@ class FakeClock final : public platform::Clock {
 /// disk: the data of a file as it stood at its last flush, and the entries
 /// of a directory (names created, renamed, removed) as they stood at its
 /// last flush; a simulated power failure then leaves just that.
-class FaultyHostFs final : public platform::HostFs {
+class FaultyHostFs final : public platform::HostFs, public platform::HostProcess {
  public:
   enum class Fault { kNone, kErrno, kShortWrite, kCrash };
   static constexpr long kMaxCalls = 5000000;  // far beyond any run: a hang
@@ -141,15 +142,16 @@ class FaultyHostFs final : public platform::HostFs {
   /// disk is from before its start.
   void PowerLoss();
 
-  /// This program's process number, unique among the machines of a test
-  /// and no real process's.
+  /// As its process seam: this program's process number, unique among the
+  /// machines of a test and no real process's, alive while its machine
+  /// lives and until its program is killed.
   int64_t ProcessId() override { return id_; }
   bool ProcessAlive(int64_t id) override;
   std::string HostName() override { return "testhost"; }
   /// Makes the machine seem to have started at `ns` (since 1970).
   void set_boot_time(int64_t ns) { boot_ = ns; }
   /// The real boot time, or the moment of the last PowerLoss.
-  int64_t BootTime() override { return boot_ != 0 ? boot_ : real_.BootTime(); }
+  int64_t BootTime() override { return boot_ != 0 ? boot_ : real_process_.BootTime(); }
   int64_t FilesNow() override { return real_.FilesNow(); }
   /// Lock files get their exit marks from the real host all the same.
   void UnmarkForExit(const std::string& p) override { real_.UnmarkForExit(p); }
@@ -195,6 +197,7 @@ class FaultyHostFs final : public platform::HostFs {
   void Call();
 
   platform::PosixHostFs real_;
+  platform::PosixHostProcess real_process_;
   int64_t id_;
   int64_t boot_ = 0;
   std::set<int> lock_fds_;  // handles of lock files, while open
