@@ -8,14 +8,10 @@ namespace kit {
 RecordFile::RecordFile(Dos& dos, const DosName& name, size_t record_size)
     : dos_(dos), name_(name), record_size_(record_size) {}
 
-RecordFile::~RecordFile() {
-  if (handle_ >= 0) (void)dos_.files().Close(handle_);
-}
-
 void RecordFile::Reset(const Where& where, int step) {
-  if (handle_ >= 0) Close(where, step);
+  if (handle_.is_open()) Close(where, step);
   FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kReadWrite, &handle_), where, step);
-  FailOnError(dos_, dos_.files().VersionOf(handle_, &version_), where, step);
+  FailOnError(dos_, dos_.files().VersionOf(handle_.fd(), &version_), where, step);
   size_ = version_.size;
   pos_ = 0;
   buf_.clear();
@@ -23,14 +19,14 @@ void RecordFile::Reset(const Where& where, int step) {
 }
 
 DosError RecordFile::TryRead(void* record) {
-  if (handle_ < 0) return DosError::kFileNotOpen;
+  if (!handle_.is_open()) return DosError::kFileNotOpen;
   char* out = static_cast<char*>(record);
   size_t want = record_size_;
   while (want > 0) {
     if (buf_pos_ == buf_.size()) {
       buf_.resize(kBuffer);
       size_t got = 0;
-      DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
+      DosError err = dos_.files().Read(handle_.fd(), buf_.data(), buf_.size(), &got);
       buf_.resize(got);
       buf_pos_ = 0;
       if (err != DosError::kOk) return err;
@@ -51,7 +47,7 @@ void RecordFile::Read(void* record, const Where& where, int step) { FailOnError(
 // Whole records are read straight into the caller's buffer, past the
 // read-ahead; what the read-ahead holds comes first.
 size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int step) {
-  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
+  if (!handle_.is_open()) FailOnError(dos_, DosError::kFileNotOpen, where, step);
   const uint64_t left = size_ - pos_;
   size_t count = static_cast<size_t>(std::min<uint64_t>(max, left / record_size_));
   if (count == 0) {
@@ -66,7 +62,7 @@ size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int s
   size_t done = ahead;
   while (done < want) {
     size_t got = 0;
-    FailOnError(dos_, dos_.files().Read(handle_, out + done, want - done, &got), where, step);
+    FailOnError(dos_, dos_.files().Read(handle_.fd(), out + done, want - done, &got), where, step);
     if (got == 0) FailOnError(dos_, DosError::kDiskReadError, where, step);  // the file shrank under us
     done += got;
   }
@@ -75,15 +71,12 @@ size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int s
 }
 
 bool RecordFile::Eof(const Where& where, int step) {
-  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
+  if (!handle_.is_open()) FailOnError(dos_, DosError::kFileNotOpen, where, step);
   return pos_ >= size_;
 }
 
 void RecordFile::Close(const Where& where, int step) {
-  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where, step);
-  const int handle = handle_;
-  handle_ = -1;
-  FailOnError(dos_, dos_.files().Close(handle), where, step);
+  FailOnError(dos_, handle_.Close(), where, step);
 }
 
 }  // namespace kit

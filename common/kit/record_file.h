@@ -19,8 +19,6 @@ class RecordFile {
 
   /// Binds `name` to a file of `record_size` records.
   RecordFile(Dos& dos, const DosName& name, size_t record_size);
-  /// Gives the handle back.
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -52,7 +50,7 @@ class RecordFile {
   Dos& dos_;
   DosName name_;
   size_t record_size_;
-  int handle_ = -1;
+  platform::DosHandle handle_;
   uint64_t size_ = 0;      // the file's size
   platform::FileVersion version_;
   uint64_t pos_ = 0;       // the position of the next record

@@ -1,6 +1,7 @@
 #include "kit/rewrite.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -19,13 +20,11 @@ std::string ChangedNote(const DosName& target) {
 
 }  // namespace
 
-NewFile::~NewFile() {
-  if (sibling_.handle >= 0) (void)dos_.files().Close(sibling_.handle);
-}
-
 void NewFile::Create() {
-  if (sibling_.handle < 0 && sibling_.host.empty()) {
-    FailOnError(dos_, dos_.files().CreateSibling(target_, access_of_, &sibling_), where_, kCreate);
+  if (sibling_.host.empty()) {
+    const DosError err = dos_.files().CreateSibling(target_, access_of_, &sibling_);
+    if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
+    FailOnError(dos_, err, where_, kCreate);
   }
 }
 
@@ -51,7 +50,7 @@ uint8_t* NewFile::Append(size_t n) {
 void NewFile::Flush() {
   Create();
   if (buf_.empty()) return;
-  FailOnError(dos_, dos_.files().Write(sibling_.handle, buf_.data(), buf_.size()), where_, kWrite);
+  FailOnError(dos_, dos_.files().Write(handle_.fd(), buf_.data(), buf_.size()), where_, kWrite);
   buf_.clear();
 }
 
@@ -61,19 +60,15 @@ void NewFile::Finish() {
   std::string().swap(buf_);
 }
 
-void NewFile::StartWriteback() { dos_.files().StartWriteback(sibling_.handle); }
+void NewFile::StartWriteback() { dos_.files().StartWriteback(handle_.fd()); }
 
 void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
   std::vector<int> handles;
-  for (const NewFile* file : files) handles.push_back(file->sibling_.handle);
+  for (const NewFile* file : files) handles.push_back(file->handle_.fd());
   std::vector<DosError> errs;
   dos.files().CommitEach(handles, &errs);
   for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kCommit);
-  for (NewFile* file : files) {
-    const int handle = file->sibling_.handle;
-    file->sibling_.handle = -1;
-    FailOnError(dos, dos.files().Close(handle), file->where_, kClose);
-  }
+  for (NewFile* file : files) FailOnError(dos, file->handle_.Close(), file->where_, kClose);
 }
 
 void NewFile::Replace(const platform::FileVersion& read) {
@@ -84,11 +79,8 @@ void NewFile::Replace(const platform::FileVersion& read) {
 
 void NewFile::Discard() {
   if (sibling_.host.empty()) return;
-  platform::DosFiles& files = dos_.files();
-  const int handle = sibling_.handle;
-  sibling_.handle = -1;
-  FailOnError(dos_, files.Close(handle), where_, kClose);
-  FailOnError(dos_, files.RemoveSibling(sibling_), where_, kDiscard);
+  if (handle_.is_open()) FailOnError(dos_, handle_.Close(), where_, kClose);
+  FailOnError(dos_, dos_.files().RemoveSibling(sibling_), where_, kDiscard);
 }
 
 void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {

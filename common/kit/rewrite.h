@@ -26,8 +26,6 @@ class NewFile {
   /// permissions, ACL).
   NewFile(Dos& dos, const DosName& target, const DosName& access_of, const std::source_location& where)
       : dos_(dos), target_(target), access_of_(access_of), where_(where) {}
-  /// A run that ends in the middle gives the handle back unwritten.
-  ~NewFile();
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
@@ -75,6 +73,7 @@ class NewFile {
   DosName access_of_;
   std::source_location where_;
   platform::SiblingFile sibling_;
+  platform::DosHandle handle_;  // a run that ends in the middle gives it back unwritten
   std::string buf_;
   uint64_t size_ = 0;
 };

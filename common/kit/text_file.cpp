@@ -10,12 +10,8 @@ constexpr size_t kDosLineMax = 255;
 
 TextFile::TextFile(Dos& dos, const DosName& name, LineRule rule) : dos_(dos), name_(name), rule_(rule) {}
 
-TextFile::~TextFile() {
-  if (handle_ >= 0) (void)dos_.files().Close(handle_);
-}
-
 void TextFile::Reset(const Where& where) {
-  if (handle_ >= 0) Close(where);
+  if (handle_.is_open()) Close(where);
   FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
   buf_.clear();
   buf_pos_ = 0;
@@ -23,12 +19,12 @@ void TextFile::Reset(const Where& where) {
 }
 
 int TextFile::Peek(const Where& where) {
-  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where);
+  if (!handle_.is_open()) FailOnError(dos_, DosError::kFileNotOpen, where);
   if (buf_pos_ == buf_.size()) {
     if (at_end_) return -1;
     buf_.resize(kReadChunk);
     size_t got = 0;
-    DosError err = dos_.files().Read(handle_, buf_.data(), buf_.size(), &got);
+    DosError err = dos_.files().Read(handle_.fd(), buf_.data(), buf_.size(), &got);
     buf_.resize(got);
     buf_pos_ = 0;
     FailOnError(dos_, err, where);
@@ -99,10 +95,7 @@ std::string_view TextFile::ReadLnView(const Where& where) {
 }
 
 void TextFile::Close(const Where& where) {
-  if (handle_ < 0) FailOnError(dos_, DosError::kFileNotOpen, where);
-  int handle = handle_;
-  handle_ = -1;
-  FailOnError(dos_, dos_.files().Close(handle), where);
+  FailOnError(dos_, handle_.Close(), where);
 }
 
 }  // namespace kit

@@ -27,8 +27,6 @@ class TextFile {
 
   /// Binds `name` to a text file read by `rule`.
   TextFile(Dos& dos, const DosName& name, LineRule rule = LineRule::kCutLong);
-  /// Gives the handle back.
-  ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -52,7 +50,7 @@ class TextFile {
   Dos& dos_;
   DosName name_;
   LineRule rule_;
-  int handle_ = -1;
+  platform::DosHandle handle_;
   std::string buf_;
   size_t buf_pos_ = 0;
   std::string line_;  // a line ReadLnView had to copy

@@ -81,6 +81,24 @@ constexpr int64_t kSettledNs = 10 * 1000 * 1000;
 
 std::string SiblingFile::directory() const { return HostParent(host); }
 
+DosHandle& DosHandle::operator=(DosHandle&& other) noexcept {
+  if (this != &other) {
+    Drop();
+    files_ = other.files_;
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DosError DosHandle::Close() {
+  if (fd_ < 0) return DosError::kFileNotOpen;
+  return files_->Close(std::exchange(fd_, -1));
+}
+
+void DosHandle::Drop() {
+  if (fd_ >= 0) (void)files_->Close(std::exchange(fd_, -1));
+}
+
 DosFiles::DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd)
     : fs_(fs), process_(process), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
 
@@ -220,6 +238,13 @@ DosError DosFiles::Open(const DosName& name, DosOpen mode, int* handle) {
   int err = fs_.Open(r.host, how, handle);
   if (err == EEXIST && mode == DosOpen::kCreateNew) return DosError::kFileExists;
   return DosErrorFromErrno(err, IoKind::kOther);
+}
+
+DosError DosFiles::Open(const DosName& name, DosOpen mode, DosHandle* handle) {
+  int fd = -1;
+  const DosError err = Open(name, mode, &fd);
+  *handle = err == DosError::kOk ? DosHandle(*this, fd) : DosHandle();
+  return err;
 }
 
 DosError DosFiles::Read(int handle, void* buf, size_t n, size_t* got) {

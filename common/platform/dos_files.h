@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos_error.h"
@@ -51,6 +52,34 @@ struct SiblingFile {
   std::string directory() const;
 };
 
+class DosFiles;
+
+/// A handle of DosFiles, owned: it is given back when its owner goes (the
+/// answer unheard, as at the end of a run that stopped in the middle), or
+/// by Close, which tells the answer. It moves; it is never copied.
+class DosHandle {
+ public:
+  DosHandle() = default;
+  DosHandle(DosFiles& files, int fd) : files_(&files), fd_(fd) {}
+  DosHandle(DosHandle&& other) noexcept : files_(other.files_), fd_(std::exchange(other.fd_, -1)) {}
+  DosHandle& operator=(DosHandle&& other) noexcept;
+  DosHandle(const DosHandle&) = delete;
+  DosHandle& operator=(const DosHandle&) = delete;
+  ~DosHandle() { Drop(); }
+
+  bool is_open() const { return fd_ >= 0; }
+  /// What the calls of DosFiles take; -1 when nothing is open.
+  int fd() const { return fd_; }
+  /// Gives the handle back now: kFileNotOpen when nothing is open.
+  [[nodiscard]] DosError Close();
+
+ private:
+  void Drop();
+
+  DosFiles* files_ = nullptr;
+  int fd_ = -1;
+};
+
 class DosFiles {
  public:
   DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd);
@@ -78,6 +107,8 @@ class DosFiles {
   /// directory; kAccessDenied for a directory, anything else that is not a
   /// regular file, or, unless only read, a read-only file.
   [[nodiscard]] DosError Open(const DosName& name, DosOpen mode, int* handle);
+  /// The same, the handle owned by `*handle` (which gives back what it held).
+  [[nodiscard]] DosError Open(const DosName& name, DosOpen mode, DosHandle* handle);
   /// Reads up to `n` bytes; `*got` falls short of `n` only at the end.
   [[nodiscard]] DosError Read(int handle, void* buf, size_t n, size_t* got);
   /// Writes all `n` bytes; kDiskWriteError when the disk takes fewer.

@@ -2,6 +2,7 @@
 #include "platform/dos_files.h"
 
 #include <cerrno>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,33 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
   EXPECT_EQ(m.tree.Files().size(), 8u);            // and the sibling is gone
+}
+
+// A handle is given back once, by its last owner: when it goes, or at its
+// Close.
+TEST_F(DosFilesTest, AHandleIsGivenBackByItsLastOwner) {
+  auto open_files = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  const size_t before = open_files();
+  {
+    DosHandle first;
+    ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &first), DosError::kOk);
+    DosHandle second = std::move(first);
+    EXPECT_FALSE(first.is_open());
+    EXPECT_EQ(first.Close(), DosError::kFileNotOpen);
+    EXPECT_EQ(open_files(), before + 1);
+    DosHandle third;
+    ASSERT_EQ(files().Open("C:\\LORD\\Lognow.txt", DosOpen::kRead, &third), DosError::kOk);
+    third = std::move(second);  // what third held is given back
+    EXPECT_EQ(open_files(), before + 1);
+    EXPECT_EQ(third.Close(), DosError::kOk);
+    EXPECT_EQ(open_files(), before);
+    ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &third), DosError::kOk);
+  }
+  EXPECT_EQ(open_files(), before);
 }
 
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
