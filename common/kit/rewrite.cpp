@@ -22,7 +22,7 @@ std::string ChangedNote(const DosName& target) {
 
 void NewFile::Create() {
   if (sibling_.host.empty()) {
-    const DosError err = dos_.files().CreateSibling(target_, access_of_, &sibling_);
+    const DosError err = dos_.replace().CreateSibling(target_, access_of_, &sibling_);
     if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
     FailOnError(dos_, err, where_, kCreate);
   }
@@ -72,7 +72,7 @@ void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
 }
 
 void NewFile::Replace(const platform::FileVersion& read) {
-  const DosError err = dos_.files().ReplaceWithSibling(sibling_, target_, read);
+  const DosError err = dos_.replace().ReplaceWithSibling(sibling_, target_, read);
   if (err == DosError::kFileChanged) dos_.Fail(err, where_, kReplace, ChangedNote(target_));
   FailOnError(dos_, err, where_, kReplace);
 }
@@ -80,7 +80,7 @@ void NewFile::Replace(const platform::FileVersion& read) {
 void NewFile::Discard() {
   if (sibling_.host.empty()) return;
   if (handle_.is_open()) FailOnError(dos_, handle_.Close(), where_, kClose);
-  FailOnError(dos_, dos_.files().RemoveSibling(sibling_), where_, kDiscard);
+  FailOnError(dos_, dos_.replace().RemoveSibling(sibling_), where_, kDiscard);
 }
 
 void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {

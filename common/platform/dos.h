@@ -14,6 +14,7 @@
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
 #include "platform/lock_files.h"
+#include "platform/replace_files.h"
 #include "platform/runtime_error.h"
 #include "platform/terminal.h"
 
@@ -38,6 +39,7 @@ class Dos {
 
   DosFiles& files() { return files_; }
   LockFiles& locks() { return locks_; }
+  ReplaceFiles& replace() { return replace_; }
   Console& con() { return console_; }
   Clock& clock() { return clock_; }
   const std::string& program_path() const { return program_path_; }
@@ -80,6 +82,7 @@ class Dos {
   [[noreturn]] void End(int code, const std::string& text);
 
   DosFiles& files_;
+  ReplaceFiles replace_;
   LockFiles locks_;
   Console console_;
   Clock& clock_;

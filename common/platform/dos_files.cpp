@@ -10,42 +10,6 @@
 namespace platform {
 namespace {
 
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-std::string HostParent(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// What follows the target's name in a sibling's: "3rdparty.dat.$$$4711.2"
-// is the second new file that process 4711 made, for 3rdparty.dat.
-constexpr std::string_view kSiblingMark = ".$$$";
-
-// The process number in a sibling's name, 4711 of "3rdparty.dat.$$$4711.2"
-// (or of "3rdparty.$$$4711", as earlier versions named them); -1 when
-// `name` is no sibling's name.
-int64_t SiblingOwner(const std::string& name) {
-  const size_t mark = name.rfind(kSiblingMark);
-  if (mark == std::string::npos || mark == 0) return -1;
-  const size_t digits = mark + kSiblingMark.size();
-  size_t end = name.find('.', digits);
-  if (end == std::string::npos) {
-    end = name.size();
-  } else if (end + 1 == name.size() ||
-             name.find_first_not_of("0123456789", end + 1) != std::string::npos) {
-    return -1;
-  }
-  if (end == digits || end > digits + 18) return -1;
-  int64_t id = 0;
-  for (size_t i = digits; i < end; ++i) {
-    if (name[i] < '0' || name[i] > '9') return -1;
-    id = id * 10 + (name[i] - '0');
-  }
-  return id;
-}
-
 // DOS refuses to delete a directory or a read-only file.
 bool DeleteRefused(const HostStat& entry) {
   return entry.is_dir() || (entry.is_regular() && !entry.owner_writable);
@@ -59,10 +23,6 @@ std::string FoldDosName(std::string_view name) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-FileVersion VersionFrom(const HostStat& st) {
-  return FileVersion{st.device, st.inode, st.size, st.mtime_ns, true};
 }
 
 // A directory unchanged since `kept` was read: the same directory, and
@@ -79,7 +39,14 @@ constexpr int64_t kSettledNs = 10 * 1000 * 1000;
 
 }  // namespace
 
-std::string SiblingFile::directory() const { return HostParent(host); }
+std::string HostJoin(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string HostParentOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 DosHandle& DosHandle::operator=(DosHandle&& other) noexcept {
   if (this != &other) {
@@ -163,7 +130,7 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
     const bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return DosError::kPathNotFound;
-    std::string candidate = JoinHost(cur, *host_name);
+    std::string candidate = HostJoin(cur, *host_name);
     if (const Listing* listing = ListingOf(cur, out->st)) {
       auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
       if (it != listing->by_dos_name.end()) {
@@ -176,7 +143,7 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
           note_ += ". Rename or remove all but one of them, then run the program again.";
           return DosError::kNameTwins;
         }
-        candidate = JoinHost(cur, it->second.front());
+        candidate = HostJoin(cur, it->second.front());
       }
     }
     const bool found = fs_.Lstat(candidate, &st) == 0;
@@ -210,7 +177,7 @@ DosError DosFiles::GetAttributes(const DosName& name, DosFileInfo* info) {
 DosError DosFiles::VersionOf(const DosName& name, FileVersion* version) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
-  *version = r.exists ? VersionFrom(r.st) : FileVersion{};
+  *version = r.exists ? FileVersion::Of(r.st) : FileVersion{};
   return DosError::kOk;
 }
 
@@ -273,7 +240,7 @@ DosError DosFiles::FileSize(int handle, uint64_t* size) {
 DosError DosFiles::VersionOf(int handle, FileVersion* version) {
   HostStat st;
   if (int err = fs_.Fstat(handle, &st); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  *version = VersionFrom(st);
+  *version = FileVersion::Of(st);
   return DosError::kOk;
 }
 
@@ -302,13 +269,13 @@ DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& ver
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
   if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
-  if (!r.exists || !(VersionFrom(r.st) == version)) return DosError::kFileChanged;
+  if (!r.exists || !(FileVersion::Of(r.st) == version)) return DosError::kFileChanged;
   if (r.entry_st.kind == HostKind::kLink) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
   int fd = -1;
   if (int err = fs_.Open(r.host, HostOpen::kRead, &fd); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   HostStat opened;
   int err = fs_.Fstat(fd, &opened);
-  if (err == 0 && !(VersionFrom(opened) == version)) {
+  if (err == 0 && !(FileVersion::Of(opened) == version)) {
     (void)fs_.Close(fd);
     return DosError::kFileChanged;
   }
@@ -340,89 +307,9 @@ DosError DosFiles::MayReplace(const DosName& name) {
   return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
 }
 
-// New files of runs that have ended (killed, or stopped by a failure) are
-// cleared, whatever file they were made for; one of a run still going is
-// its own business. An entry at this process's own number that this run
-// did not make was left by an earlier run under the same number, or
-// planted there: it is removed, never opened.
-void DosFiles::SweepLeftovers(const std::string& dir) {
-  std::vector<std::string> names;
-  if (fs_.ListDir(dir, &names) != 0) return;
-  const int64_t self = process_.ProcessId();
-  for (const std::string& name : names) {
-    const int64_t owner = SiblingOwner(name);
-    if (owner < 0) continue;
-    const std::string host = JoinHost(dir, name);
-    if (owner == self ? unfinished_.contains(host) : process_.ProcessAlive(owner)) continue;
-    (void)fs_.Unlink(host);  // what cannot go stays; the create tells
-  }
-}
-
-DosError DosFiles::CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out) {
-  Resolved r;
-  if (DosError err = Resolve(target, &r); err != DosError::kOk) return err;
-  Resolved like = r;
-  if (access_of.text() != target.text()) {
-    if (DosError err = Resolve(access_of, &like); err != DosError::kOk) return err;
-  }
-  SweepLeftovers(r.parent);
-  // A name of its own for every new file, also for two of one batch whose
-  // targets share a directory and a stem, or for one target twice.
-  const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
-  const std::string host = JoinHost(r.parent, base + std::string(kSiblingMark) + std::to_string(process_.ProcessId()) +
-                                                  "." + std::to_string(++siblings_made_));
-  int handle = -1;
-  if (int err = fs_.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {
-    return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
-  }
-  HostStat made;
-  (void)fs_.Fstat(handle, &made);
-  unfinished_[host] = made;
-  out->handle = handle;
-  out->host = host;
-  // Before a byte is written, so that none is ever more open than it will be.
-  if (like.exists && like.st.is_regular()) {
-    if (int err = fs_.CopyAccess(like.host, handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  }
-  return DosError::kOk;
-}
-
-// rename(2) over the old file: there is no moment at which the name holds
-// nothing, unlike a delete followed by a rename. A link at the target's
-// name is replaced itself; what it pointed to is left alone.
-DosError DosFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName& target,
-                                      const FileVersion& expected) {
-  Resolved dst;
-  if (DosError err = Resolve(target, &dst); err != DosError::kOk) return err;
-  if (dst.entry && dst.entry_st.is_dir()) return DosError::kAccessDenied;
-  if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
-  if (!((dst.exists ? VersionFrom(dst.st) : FileVersion{}) == expected)) return DosError::kFileChanged;
-  if (int err = fs_.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  unfinished_.erase(sibling.host);
-  fs_.UnmarkForExit(sibling.host);
-  return DosError::kOk;
-}
-
 void DosFiles::SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs) {
   errs->clear();
   for (const std::string& dir : dirs) errs->push_back(DosErrorFromErrno(fs_.SyncDir(dir), IoKind::kWrite));
-}
-
-DosError DosFiles::RemoveSibling(const SiblingFile& sibling) {
-  const int err = fs_.Unlink(sibling.host);
-  unfinished_.erase(sibling.host);
-  fs_.UnmarkForExit(sibling.host);
-  return DosErrorFromErrno(err, IoKind::kOther);
-}
-
-// Only what still is the file this run made goes.
-void DosFiles::RemoveUnfinished() {
-  for (const auto& [host, made] : unfinished_) {
-    HostStat now;
-    if (fs_.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs_.Unlink(host);
-    fs_.UnmarkForExit(host);
-  }
-  unfinished_.clear();
 }
 
 DosError DosFiles::HostDirectoryOf(const DosName& name, std::string* dir) {

@@ -38,19 +38,15 @@ struct FileVersion {
   int64_t mtime_ns = 0;
   bool exists = false;  // false: no file had the name
 
+  /// The version of the file `st` describes.
+  static FileVersion Of(const HostStat& st) { return FileVersion{st.device, st.inode, st.size, st.mtime_ns, true}; }
   bool operator==(const FileVersion&) const = default;
 };
 
-/// A new file being built in the directory of the file it will replace,
-/// under a name of its own: the target's, the process's number and a count
-/// of the run ("3rdparty.dat.$$$4711.2").
-struct SiblingFile {
-  int handle = -1;
-  std::string host;  // its host path
-
-  /// The host directory that holds it (and the file it will replace).
-  std::string directory() const;
-};
+/// `name` in the host directory `dir`.
+std::string HostJoin(const std::string& dir, const std::string& name);
+/// The host directory that holds the host path `path`.
+std::string HostParentOf(const std::string& path);
 
 class DosFiles;
 
@@ -144,35 +140,11 @@ class DosFiles {
   /// (a file of another user that DOS would call writable).
   [[nodiscard]] DosError MayReplace(const DosName& name);
 
-  /// Creates a new, empty regular file in the directory of `target`, for
-  /// the new content of `target`. Its name belongs to this process alone;
-  /// it is made with an exclusive create and never through an entry that
-  /// is already there. It takes the owner (where the process may give it
-  /// away), the group, the permissions and the ACL of the file that
-  /// `access_of` names now (through a link: never more open than the file
-  /// the content came from); a new file's when there is none. New files
-  /// that ended runs left in that directory, for any target, are removed
-  /// first, so killed runs pile nothing up.
-  [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
-  /// Puts the sibling (complete, closed and pushed to the disk) in the
-  /// place of `target` in one step, so that `target` always holds either
-  /// its old or its new content, if `target` still is `expected`:
-  /// kFileChanged, and nothing done, when another program has changed it.
-  /// kAccessDenied when `target` is read-only or a directory. The change is
-  /// on the disk once SyncDirectories has pushed the directory there.
-  [[nodiscard]] DosError ReplaceWithSibling(const SiblingFile& sibling, const DosName& target,
-                                            const FileVersion& expected);
   /// Pushes the entries of the host directories `dirs` to the disk;
   /// `*errs` gets each one's answer.
   void SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs);
   /// The host directory that holds what `name` names.
   [[nodiscard]] DosError HostDirectoryOf(const DosName& name, std::string* dir);
-  /// Removes a sibling that will not take the target's place.
-  [[nodiscard]] DosError RemoveSibling(const SiblingFile& sibling);
-  /// Removes every sibling this process made that has not taken its
-  /// target's place: a run that ends leaves no new file behind. Best
-  /// effort, on the way out.
-  void RemoveUnfinished();
 
   /// The host path that `name` stands for, whether or not it exists.
   [[nodiscard]] DosError HostPath(const DosName& name, std::string* host);
@@ -180,7 +152,7 @@ class DosFiles {
   /// taken: empty when there is none.
   std::string TakeNote();
 
- private:
+  /// Where a DOS name leads on the host.
   struct Resolved {
     std::string host;
     std::string parent;      // host directory that holds it
@@ -189,29 +161,28 @@ class DosFiles {
     bool exists = false;     // the name leads to a file or directory
     HostStat st;             // what it leads to
   };
+  /// Looks `name` up as every call here does, with the same refusals.
+  [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
+
+ private:
   // A directory's entries by their DOS name (a to z folded), kept while the
   // directory stays as it was when it was read.
   struct Listing {
     HostStat dir;
     std::map<std::string, std::vector<std::string>> by_dos_name;
   };
-  [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
   // The listing of the host directory `dir`, which stands as `st` now,
   // read again unless the one kept is known to be current; nullptr when it
   // cannot be read.
   const Listing* ListingOf(const std::string& dir, const HostStat& st);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
-  // Removes the new files of ended runs in the host directory `dir`.
-  void SweepLeftovers(const std::string& dir);
 
   HostFs& fs_;
   HostProcess& process_;
   DriveMap drives_;
   DosPath cwd_;
   std::map<std::string, Listing> listings_;
-  std::map<std::string, HostStat> unfinished_;  // siblings made and not yet in place, by host path
-  uint64_t siblings_made_ = 0;                  // by this run, for their names
   std::string note_;
 };
 

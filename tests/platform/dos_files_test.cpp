@@ -27,6 +27,7 @@ class DosFilesTest : public ::testing::Test {
     m.tree.Put("\xC3\x84rger.txt", "umlaut");  // "Ärger.txt" in UTF-8
   }
   DosFiles& files() { return *m.files; }
+  ReplaceFiles& replace() { return m.dos->replace(); }
   std::string Host(const std::string& dos) {
     std::string host;
     DosError err = files().HostPath(dos, &host);
@@ -92,10 +93,10 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), DosError::kAccessDenied);
   EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
+  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
-  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat", {}), DosError::kAccessDenied);
-  EXPECT_EQ(files().RemoveSibling(sibling), DosError::kOk);
+  EXPECT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat", {}), DosError::kAccessDenied);
+  EXPECT_EQ(replace().RemoveSibling(sibling), DosError::kOk);
   ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &h), DosError::kOk);
   EXPECT_EQ(files().Close(h), DosError::kOk);
   DosFileInfo info;
@@ -124,14 +125,14 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   FileVersion news;
   ASSERT_EQ(files().VersionOf("C:\\LORD\\LOGNOW.TXT", &news), DosError::kOk);
   SiblingFile sibling;
-  ASSERT_EQ(files().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
+  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
   EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.txt.$$$" + std::to_string(m.fs.ProcessId()) + ".1"));
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   FileVersion other = news;
   other.mtime_ns += 1;
-  EXPECT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", other), DosError::kFileChanged);
-  ASSERT_EQ(files().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", news), DosError::kOk);
+  EXPECT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", other), DosError::kFileChanged);
+  ASSERT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", news), DosError::kOk);
   std::vector<DosError> errs;
   files().SyncDirectories({sibling.directory()}, &errs);
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
