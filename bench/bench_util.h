@@ -21,8 +21,7 @@ namespace bench {
 /// Starts `exe` in `cwd` on a new pseudo-terminal of 80 x 25 with exactly
 /// the environment `env`; `*fd` is the terminal's side, non-blocking.
 /// Returns the child's pid, or -1 when no pseudo-terminal could be made.
-inline pid_t StartOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd,
-                        int* fd) {
+inline pid_t StartOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd, int* fd) {
   winsize ws{};
   ws.ws_col = 80;
   ws.ws_row = 25;
@@ -53,7 +52,9 @@ struct Series {
   bool empty() const { return v.empty(); }
   double Min() const { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
   double Max() const { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
-  double Avg() const { return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size()); }
+  double Avg() const {
+    return v.empty() ? 0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
+  }
   double Median() const {
     if (v.empty()) return 0;
     std::vector<double> s = v;
@@ -79,9 +80,8 @@ inline void PrintRow(const std::string& measure, const std::string& program, con
                 "-", "-", unit, 0, goal.c_str());
     return;
   }
-  std::printf("| %-34s | %-9s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(),
-              program.c_str(), decimals, s.Min(), decimals, s.Median(), decimals, s.Max(), unit, s.v.size(),
-              goal.c_str());
+  std::printf("| %-34s | %-9s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(), program.c_str(),
+              decimals, s.Min(), decimals, s.Median(), decimals, s.Max(), unit, s.v.size(), goal.c_str());
   std::fflush(stdout);
 }
 

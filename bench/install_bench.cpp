@@ -59,11 +59,13 @@ class SyncTimingFs final : public platform::ForwardingHostFs {
   SyncTimingFs() : ForwardingHostFs(real_) {}
 
   bool skip_sync = false;
-  double sync_ms = 0;     // file and directory syncs together
-  double dir_sync_ms = 0; // the directory syncs alone
+  double sync_ms = 0;      // file and directory syncs together
+  double dir_sync_ms = 0;  // the directory syncs alone
   int syncs = 0;
 
-  int Sync(int fd) override { return Timed([&] { return inner().Sync(fd); }); }
+  int Sync(int fd) override {
+    return Timed([&] { return inner().Sync(fd); });
+  }
   int SyncDir(const std::string& p) override {
     double before = sync_ms;
     int r = Timed([&] { return inner().SyncDir(p); });
@@ -92,9 +94,9 @@ struct Ended {
 // A list of other add-ons as a busy board has it: launch lines and title
 // lines with LORD's colour codes, 40 to 60 characters each.
 std::string MakeList(int lines) {
-  static const char* kNames[] = {"DARKCAV", "XMAS", "BARAK", "FAIRY", "ARENA", "TOWER", "MINES", "GOBLIN",
-                                 "SEAHAG", "CASTLE", "DRAGON", "FOREST", "PIRATE", "TAVERN", "BRIDGE"};
-  static const char* kWords[] = {"Cavern", "Tower", "Swamp", "Keep", "Market", "Ruins", "Catacombs", "Glade",
+  static const char* kNames[] = {"DARKCAV", "XMAS",   "BARAK",  "FAIRY",  "ARENA",  "TOWER",  "MINES", "GOBLIN",
+                                 "SEAHAG",  "CASTLE", "DRAGON", "FOREST", "PIRATE", "TAVERN", "BRIDGE"};
+  static const char* kWords[] = {"Cavern",  "Tower",   "Swamp", "Keep",   "Market", "Ruins",  "Catacombs", "Glade",
                                  "Harbour", "Citadel", "Crypt", "Meadow", "Bazaar", "Grotto", "Fortress"};
   uint32_t seed = 12345;
   auto rnd = [&seed](uint32_t n) {
@@ -237,10 +239,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--scratch") scratch = next();
-    else if (a == "--reps") reps = std::atoi(next().c_str());
-    else if (a == "--lines") lines = std::atoi(next().c_str());
-    else if (a == "--no-header") header = false;
+    if (a == "--scratch")
+      scratch = next();
+    else if (a == "--reps")
+      reps = std::atoi(next().c_str());
+    else if (a == "--lines")
+      lines = std::atoi(next().c_str());
+    else if (a == "--no-header")
+      header = false;
     else {
       std::fprintf(stderr, "usage: %s [--scratch DIR] [--reps N] [--lines N] [--no-header]\n", argv[0]);
       return 2;
@@ -268,8 +274,9 @@ int main(int argc, char** argv) {
   auto cwd = platform::ParseDosPath("C:\\DOORS\\KORV\\", top);
   platform::PosixHostProcess process;
   platform::DosFiles files(host, process, drives, *cwd);
-  platform::Dos dos(files, terminal, clock, "C:\\DOORS\\KORV\\setup",
-                    [](int code, const std::string& text) { throw Ended{code, text}; });
+  platform::Dos dos(files, terminal, clock, "C:\\DOORS\\KORV\\setup", [](int code, const std::string& text) {
+    throw Ended{code, text};
+  });
   setup::State s(dos);
   s.GameNumber = 1;
   setup::ComputeGameDir(s);

@@ -223,7 +223,9 @@ class PtySession {
       usleep(1000);
     }
     reaped_ = true;
-    auto ms = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3; };
+    auto ms = [](const timeval& tv) {
+      return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
+    };
     return ms(ru.ru_utime) + ms(ru.ru_stime);
   }
 
@@ -255,8 +257,8 @@ std::string Escaped(std::string_view bytes) {
 
 struct Program {
   std::string name;
-  std::string exe;   // what to start
-  std::string cwd;   // where
+  std::string exe;  // what to start
+  std::string cwd;  // where
   std::vector<std::string> env;
   std::string end_text;  // what its closing screen shows
 
@@ -417,17 +419,27 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--setup") setup_exe = fs::absolute(next()).string();  // the child starts it from another directory
-    else if (a == "--yardstick") yard_exe = fs::absolute(next()).string();
-    else if (a == "--scratch") scratch = next();
-    else if (a == "--reps") reps = std::atoi(next().c_str());
-    else if (a == "--arrows") arrows = std::atoi(next().c_str());
-    else if (a == "--lock-reps") lock_reps = std::atoi(next().c_str());
-    else if (a == "--dump") dump = true;
-    else if (a == "--no-header") header = false;
+    if (a == "--setup")
+      setup_exe = fs::absolute(next()).string();  // the child starts it from another directory
+    else if (a == "--yardstick")
+      yard_exe = fs::absolute(next()).string();
+    else if (a == "--scratch")
+      scratch = next();
+    else if (a == "--reps")
+      reps = std::atoi(next().c_str());
+    else if (a == "--arrows")
+      arrows = std::atoi(next().c_str());
+    else if (a == "--lock-reps")
+      lock_reps = std::atoi(next().c_str());
+    else if (a == "--dump")
+      dump = true;
+    else if (a == "--no-header")
+      header = false;
     else {
-      std::fprintf(stderr, "usage: %s [--setup PATH] [--yardstick PATH] [--scratch DIR] [--reps N] "
-                           "[--arrows N] [--lock-reps N] [--dump] [--no-header]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--setup PATH] [--yardstick PATH] [--scratch DIR] [--reps N] "
+                   "[--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -488,12 +500,14 @@ int main(int argc, char** argv) {
     bench::PrintRow("   CPU of a whole menu run", p->name, p->run_cpu_ms, "ms", "");
   }
   for (Program* p : {&setup, &yard}) {
-    bench::PrintRow("f. peak memory (VmHWM), at Quit?", p->name, p->peak_kib, "KiB", p == &setup ? "<= 0.5 x yardstick" : "", 0);
+    bench::PrintRow("f. peak memory (VmHWM), at Quit?", p->name, p->peak_kib, "KiB",
+                    p == &setup ? "<= 0.5 x yardstick" : "", 0);
   }
   if (!setup.start_ms.empty() && !yard.start_ms.empty()) {
     Series start_ratio, peak_ratio;
     start_ratio.Add(setup.start_ms.Median() / yard.start_ms.Median());
-    if (!setup.peak_kib.empty() && !yard.peak_kib.empty()) peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
+    if (!setup.peak_kib.empty() && !yard.peak_kib.empty())
+      peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
     bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "<= 0.5");
     bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }

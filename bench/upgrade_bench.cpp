@@ -68,8 +68,8 @@ namespace {
 
 constexpr std::string_view kQuestion = "update your files now?";
 constexpr std::string_view kAllDone = "All done!";
-constexpr std::string_view kBar = "\u2502";          // sweep 2, game 0
-constexpr std::string_view kLightShade = "\u2591";   // sweeps 1 and 3, game 0
+constexpr std::string_view kBar = "\u2502";         // sweep 2, game 0
+constexpr std::string_view kLightShade = "\u2591";  // sweeps 1 and 3, game 0
 constexpr int kLimitMs = 30 * 60 * 1000;
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -97,10 +97,10 @@ void PutText(uint8_t* field, std::string_view text) {
 // behind each text are zero.
 std::vector<uint8_t> MakePlayers(size_t count) {
   static const char* kFirst[] = {"Grim", "Sir", "Lady", "Old", "Red", "Black", "Mad", "Young", "Sly", "Iron"};
-  static const char* kSecond[] = {"Barak", "Violet", "Seth", "Turgon", "Aragorn", "Gwen", "Osric", "Halder",
-                                  "Tamsin", "Morgrave", "Elspeth", "Corwin"};
-  static const char* kWords[] = {"slew", "the", "red", "dragon", "in", "forest", "and", "came", "back", "with",
-                                 "gold", "gems", "for", "Violet", "tavern", "night", "skulls", "of"};
+  static const char* kSecond[] = {"Barak", "Violet", "Seth",   "Turgon",   "Aragorn", "Gwen",
+                                  "Osric", "Halder", "Tamsin", "Morgrave", "Elspeth", "Corwin"};
+  static const char* kWords[] = {"slew", "the",  "red",  "dragon", "in",     "forest", "and",   "came",   "back",
+                                 "with", "gold", "gems", "for",    "Violet", "tavern", "night", "skulls", "of"};
   using O = upgrade::OldPlayerRecord;
   g_seed = 2024;  // the same players for the same count
   std::vector<uint8_t> out(count * O::kSize, 0);
@@ -235,9 +235,12 @@ void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vec
   fs::path prog = root / "DOORS" / "KORV";
   for (int n = shape.first_game; n < shape.first_game + shape.games; ++n) {
     fs::path dir = prog / ("Korv" + std::to_string(n));
-    if (fs::exists(dir / "Players.Krv") || fs::exists(dir / "NewPlay.Krv")) Fail("game " + std::to_string(n) + ": a 1.0 or temporary player file is left");
-    if (fs::file_size(dir / "Player.Krv") != shape.records * P::kSize) Fail("game " + std::to_string(n) + ": Player.Krv has the wrong size");
-    if (fs::file_size(dir / "Korvane.Cfg") != 1033) Fail("game " + std::to_string(n) + ": Korvane.Cfg is not 1033 bytes");
+    if (fs::exists(dir / "Players.Krv") || fs::exists(dir / "NewPlay.Krv"))
+      Fail("game " + std::to_string(n) + ": a 1.0 or temporary player file is left");
+    if (fs::file_size(dir / "Player.Krv") != shape.records * P::kSize)
+      Fail("game " + std::to_string(n) + ": Player.Krv has the wrong size");
+    if (fs::file_size(dir / "Korvane.Cfg") != 1033)
+      Fail("game " + std::to_string(n) + ": Korvane.Cfg is not 1033 bytes");
     if (n != shape.first_game && n != shape.first_game + shape.games - 1) continue;
     std::ifstream f(dir / "Player.Krv", std::ios::binary);
     for (size_t i : {size_t{0}, shape.records - 1}) {
@@ -247,13 +250,16 @@ void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vec
       upgrade::PlayerRecord want = upgrade::ConvertPlayerRecord(old), got;
       f.seekg(static_cast<std::streamoff>(i * P::kSize));
       f.read(reinterpret_cast<char*>(got.bytes.data()), P::kSize);
-      if (got.bytes != want.bytes) Fail("game " + std::to_string(n) + ": record " + std::to_string(i) + " is not converted right");
+      if (got.bytes != want.bytes)
+        Fail("game " + std::to_string(n) + ": record " + std::to_string(i) + " is not converted right");
     }
   }
   std::string list = Slurp(root / "LORD" / "3rdparty.dat");
   for (int n = shape.first_game; n < shape.first_game + shape.games; ++n) {
-    if (list.find(OldLaunchLine(n) + "\r\n") != std::string::npos) Fail("LORD's list still holds the 1.0 line of game " + std::to_string(n));
-    if (list.find(NewLaunchLinePart(n) + "\r\n") == std::string::npos) Fail("LORD's list lacks the 1.5 line of game " + std::to_string(n));
+    if (list.find(OldLaunchLine(n) + "\r\n") != std::string::npos)
+      Fail("LORD's list still holds the 1.0 line of game " + std::to_string(n));
+    if (list.find(NewLaunchLinePart(n) + "\r\n") == std::string::npos)
+      Fail("LORD's list lacks the 1.5 line of game " + std::to_string(n));
   }
 }
 
@@ -283,8 +289,8 @@ struct UpgradeRun {
 // `stop_signal`, the program is sent that signal `stop_after_ms` into its
 // third sweep, while configurations wait under their locks, and may end
 // as the signal ends it.
-UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd,
-                    bool answer, int stop_signal = 0, double stop_after_ms = 0) {
+UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env, const std::string& cwd, bool answer,
+                    int stop_signal = 0, double stop_after_ms = 0) {
   int fd = -1;
   const double t0 = NowMs();
   pid_t pid = bench::StartOnPty(exe, env, cwd, &fd);
@@ -345,8 +351,8 @@ UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env,
     return run;
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    Fail(exe + " ended with status " + std::to_string(status) + "; its last output: " +
-         out.substr(out.size() > 300 ? out.size() - 300 : 0));
+    Fail(exe + " ended with status " + std::to_string(status) +
+         "; its last output: " + out.substr(out.size() > 300 ? out.size() - 300 : 0));
   }
   if (answer && t_done < 0) Fail("upgrade ended without \"All done!\"");
   if (answer && t_bar >= 0 && t_shade >= 0) {
@@ -355,7 +361,9 @@ UpgradeRun RunOnPty(const std::string& exe, const std::vector<std::string>& env,
     run.sweep3_ms = t_done - t_shade;
   }
   run.maxrss_kib = ru.ru_maxrss;
-  auto ms = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3; };
+  auto ms = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
+  };
   run.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
   return run;
 }
@@ -405,7 +413,9 @@ ToolRun TimeTool(const char* exe, std::vector<std::string> args) {
   ToolRun run;
   run.wall_ms = NowMs() - t;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(std::string(exe) + " failed");
-  auto ms = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3; };
+  auto ms = [](const timeval& tv) {
+    return static_cast<double>(tv.tv_sec) * 1e3 + static_cast<double>(tv.tv_usec) / 1e3;
+  };
   run.cpu_ms = ms(ru.ru_utime) + ms(ru.ru_stime);
   return run;
 }
@@ -442,21 +452,31 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--upgrade") upgrade_exe = fs::absolute(next()).string();  // the child starts it from another directory
-    else if (a == "--scratch") scratch = next();
-    else if (a == "--reps") reps = std::atoi(next().c_str());
-    else if (a == "--mem-reps") mem_reps = std::atoi(next().c_str());
-    else if (a == "--games") board.games = std::atoi(next().c_str());
-    else if (a == "--records") board.records = std::strtoul(next().c_str(), nullptr, 10);
-    else if (a == "--big-records") big_records = std::strtoul(next().c_str(), nullptr, 10);
+    if (a == "--upgrade")
+      upgrade_exe = fs::absolute(next()).string();  // the child starts it from another directory
+    else if (a == "--scratch")
+      scratch = next();
+    else if (a == "--reps")
+      reps = std::atoi(next().c_str());
+    else if (a == "--mem-reps")
+      mem_reps = std::atoi(next().c_str());
+    else if (a == "--games")
+      board.games = std::atoi(next().c_str());
+    else if (a == "--records")
+      board.records = std::strtoul(next().c_str(), nullptr, 10);
+    else if (a == "--big-records")
+      big_records = std::strtoul(next().c_str(), nullptr, 10);
     else if (a == "--quick") {
       board.games = 32;
       board.records = 2000;
       big_records = 330000;
-    } else if (a == "--no-header") header = false;
+    } else if (a == "--no-header")
+      header = false;
     else {
-      std::fprintf(stderr, "usage: %s [--upgrade PATH] [--scratch DIR] [--reps N] [--games N] [--records N] "
-                           "[--big-records N] [--mem-reps N] [--quick] [--no-header]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--upgrade PATH] [--scratch DIR] [--reps N] [--games N] [--records N] "
+                   "[--big-records N] [--mem-reps N] [--quick] [--no-header]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -602,7 +622,8 @@ int main(int argc, char** argv) {
     bench::PrintRow(std::string("stopped by ") + stop.name + " in sweep 3: left", "upgrade", stop.left, "files", "", 0);
     bench::PrintRow("  the run after it", "upgrade", stop.rerun_ms, "ms", "no lock wait", 0);
   }
-  bench::PrintRow("peak memory, " + std::to_string(small_records) + " records", "upgrade", rss_small, "KiB", "= 1 GB file", 0);
+  bench::PrintRow("peak memory, " + std::to_string(small_records) + " records", "upgrade", rss_small, "KiB",
+                  "= 1 GB file", 0);
   char big_text[64];
   std::snprintf(big_text, sizeof big_text, "peak memory, %.2f GB file", static_cast<double>(big_records) * 325 / 1e9);
   bench::PrintRow(big_text, "upgrade", rss_big, "KiB", "= small file", 0);

@@ -32,7 +32,7 @@ void Add(std::string_view text) { addnstr(text.data(), static_cast<int>(text.siz
 
 void DrawFrame() {
   Colour(kWhitePair);
-  const std::wstring rule(78, L'\u2550');   // double horizontal line
+  const std::wstring rule(78, L'\u2550');  // double horizontal line
   const std::wstring inside(78, L' ');
   mvaddwstr(0, 0, (L"\u2554" + rule + L"\u2557").c_str());
   for (int row = 1; row <= 22; ++row) mvaddwstr(row, 0, (L"\u2551" + inside + L"\u2551").c_str());

@@ -2,8 +2,8 @@
 
 #include "kit/entry.h"
 #include "kit/files.h"
-#include "kit/rewrite.h"
 #include "kit/frame.h"
+#include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "setup/news.h"
 

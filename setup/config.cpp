@@ -12,7 +12,6 @@ namespace setup {
 using kit::ConfigRecord;
 using platform::DosError;
 
-
 void SetConfigDefaults(State& s) {
   s.config.SetLordPath("C:\\Lord\\");
   s.config.SetSysopName("Your Name Here");

@@ -1,15 +1,13 @@
 #include "setup/game_dir.h"
 
-#include "kit/game_files.h"
 #include "kit/files.h"
 #include "kit/frame.h"
+#include "kit/game_files.h"
 #include "platform/key_decoder.h"
 
 namespace setup {
 
-void ComputeGameDir(State& s) {
-  s.GameDir = kit::GameDirOf(s.dos, s.GameNumber);
-}
+void ComputeGameDir(State& s) { s.GameDir = kit::GameDirOf(s.dos, s.GameNumber); }
 
 void EnsureGameDir(State& s) {
   Text name = s.GameDir.substr(0, s.GameDir.empty() ? 0 : s.GameDir.size() - 1);
@@ -32,8 +30,12 @@ KeyEffect EffectOf(uint8_t key) {
   switch (key) {
     case scan::kPgUp: return KeyEffect::kUpTen;    // "I"
     case scan::kPgDn: return KeyEffect::kDownTen;  // "Q"
-    case '+': case scan::kUp: case scan::kLeft: return KeyEffect::kUp;       // "H", "K"
-    case '-': case scan::kRight: case scan::kDown: return KeyEffect::kDown;  // "M", "P"
+    case '+':
+    case scan::kUp:
+    case scan::kLeft: return KeyEffect::kUp;  // "H", "K"
+    case '-':
+    case scan::kRight:
+    case scan::kDown: return KeyEffect::kDown;  // "M", "P"
     case platform::kEnter: return KeyEffect::kAccept;
     case platform::kEsc: return KeyEffect::kDrop;
     default: return KeyEffect::kNone;

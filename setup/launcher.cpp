@@ -15,6 +15,8 @@ Text DriveOf(const Text& path) {
 }  // namespace
 
 std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text& lord_path) {
+  // Each line of the batch beside the empty line that follows it.
+  // clang-format off
   std::vector<std::string> lines = {
       "@Echo Off", "",
       "CD " + program_dir_upper, "",
@@ -45,6 +47,7 @@ std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text
       ":END", "",
       "CD " + lord_path, "",
   };
+  // clang-format on
   // "CD" changes a drive's directory but never the current drive: when LORD
   // and the kit live on different drives, the batch switches drives too.
   const Text kit_drive = DriveOf(program_dir_upper);

@@ -29,9 +29,8 @@ constexpr std::string_view kNewsHeader[] = {
 void PostNews(State& s) {
   Dos& dos = s.dos;
   const Text news = kit::JoinPath(s.config.LordPath(), "Lognow.txt");
-  kit::Rewrite how{.target = news,
-                   .locks = {news, kit::JoinPath(s.config.LordPath(), "Temp.www")},
-                   .release_in_order = true};
+  kit::Rewrite how{
+      .target = news, .locks = {news, kit::JoinPath(s.config.LordPath(), "Temp.www")}, .release_in_order = true};
   kit::RewriteFile(dos, how, [&](kit::NewFile& out) {
     if (!kit::FileExists(dos, news)) {
       for (std::string_view line : kNewsHeader) out.WriteLn(line);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "kit/game_files.h"
 #include "kit/files.h"
+#include "kit/game_files.h"
 
 namespace upgrade {
 

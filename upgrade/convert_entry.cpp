@@ -1,8 +1,8 @@
 #include "upgrade/convert_entry.h"
 
 #include "kit/entry.h"
-#include "kit/game_files.h"
 #include "kit/files.h"
+#include "kit/game_files.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
@@ -13,7 +13,6 @@ namespace upgrade {
 Text OldLaunchLine(const Dos& dos, uint8_t n) {
   return kit::AsText(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
 }
-
 
 void EntryConversion::Add(uint8_t n, const std::source_location& where) {
   OldConfigRecord config;

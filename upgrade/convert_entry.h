@@ -35,7 +35,7 @@ class EntryConversion {
   void Rewrite();
 
   Dos& dos_;
-  Text list_;                            // the list whose lines wait
+  Text list_;                                       // the list whose lines wait
   std::map<std::string, Text, std::less<>> lines_;  // each waiting 1.0 line and its 1.5 line
   bool replaced_ = false;
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;

@@ -5,8 +5,8 @@
 
 #include "platform/cp437.h"
 
-#include "kit/game_files.h"
 #include "kit/files.h"
+#include "kit/game_files.h"
 #include "kit/records.h"
 
 namespace upgrade {

@@ -15,14 +15,14 @@ namespace upgrade {
 /// A player of version 1.0, 325 bytes.
 struct OldPlayerRecord {
   static constexpr size_t kSize = 325;
-  static constexpr size_t kName = 0;     // text of at most 50 characters
-  static constexpr size_t kBytes = 51;   // six 8-bit values, 51 to 56
-  static constexpr size_t kLong1 = 57;   // 32-bit value
-  static constexpr size_t kSmall = 61;   // unsigned 8-bit value, widened in 1.5
-  static constexpr size_t kLong2 = 62;   // 32-bit value
-  static constexpr size_t kWord = 66;    // 16-bit value
-  static constexpr size_t kByte = 68;    // 8-bit value
-  static constexpr size_t kText = 69;    // text of at most 255 characters
+  static constexpr size_t kName = 0;    // text of at most 50 characters
+  static constexpr size_t kBytes = 51;  // six 8-bit values, 51 to 56
+  static constexpr size_t kLong1 = 57;  // 32-bit value
+  static constexpr size_t kSmall = 61;  // unsigned 8-bit value, widened in 1.5
+  static constexpr size_t kLong2 = 62;  // 32-bit value
+  static constexpr size_t kWord = 66;   // 16-bit value
+  static constexpr size_t kByte = 68;   // 8-bit value
+  static constexpr size_t kText = 69;   // text of at most 255 characters
 
   std::array<uint8_t, kSize> bytes{};
 };
@@ -39,7 +39,7 @@ struct PlayerRecord {
   static constexpr size_t kWord = 67;
   static constexpr size_t kByte = 69;
   static constexpr size_t kText = 70;
-  static constexpr size_t kNew = 326;   // 8-bit value, 0 after a conversion
+  static constexpr size_t kNew = 326;  // 8-bit value, 0 after a conversion
 
   std::array<uint8_t, kSize> bytes{};
 };

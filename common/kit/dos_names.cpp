@@ -43,9 +43,10 @@ void NoteNonDosNames(platform::Dos& dos, const std::vector<Text>& paths) {
     for (const Text& name : NonDosNames(path)) {
       if (std::find(noted.begin(), noted.end(), name) != noted.end()) continue;
       noted.push_back(name);
-      const std::string note = platform::FitLines(
-          "\"" + name + "\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's "
-          "short name).");
+      const std::string note =
+          platform::FitLines("\"" + name +
+                             "\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's "
+                             "short name).");
       size_t start = 0;
       while (start < note.size()) {
         const size_t end = note.find('\n', start);

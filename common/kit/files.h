@@ -19,7 +19,7 @@ using platform::DosName;
 /// Ends the program with the runtime failure when `err` is not kOk, at the
 /// place of `where` (and `step` of a shared routine called there).
 inline void FailOnError(Dos& dos, DosError err, const std::source_location& where = std::source_location::current(),
-                  int step = 0) {
+                        int step = 0) {
   if (err != DosError::kOk) dos.Fail(err, where, step);
 }
 

@@ -75,8 +75,6 @@ bool RecordFile::Eof(const Where& where, int step) {
   return pos_ >= size_;
 }
 
-void RecordFile::Close(const Where& where, int step) {
-  FailOnError(dos_, handle_.Close(), where, step);
-}
+void RecordFile::Close(const Where& where, int step) { FailOnError(dos_, handle_.Close(), where, step); }
 
 }  // namespace kit

@@ -51,7 +51,7 @@ class RecordFile {
   DosName name_;
   size_t record_size_;
   platform::DosHandle handle_;
-  uint64_t size_ = 0;      // the file's size
+  uint64_t size_ = 0;  // the file's size
   platform::FileVersion version_;
   uint64_t pos_ = 0;       // the position of the next record
   std::vector<char> buf_;  // read-ahead

@@ -91,7 +91,6 @@ void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
   for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kDirectory);
 }
 
-
 RewriteBatch::RewriteBatch(Dos& dos, const BatchBounds& bounds)
     : dos_(dos), max_bytes_(bounds.bytes), max_files_(bounds.files) {}
 

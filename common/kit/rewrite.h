@@ -168,7 +168,7 @@ class RewriteBatch {
   uint64_t max_bytes_;
   size_t max_files_;
   std::vector<Pending> pending_;
-  size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
+  size_t writing_ = 0;                // the oldest pending ones whose files go to the disk
   std::set<std::string> deleted_in_;  // host directories whose deletions are not yet on the disk
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };

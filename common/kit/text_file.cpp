@@ -94,8 +94,6 @@ std::string_view TextFile::ReadLnView(const Where& where) {
   return line;
 }
 
-void TextFile::Close(const Where& where) {
-  FailOnError(dos_, handle_.Close(), where);
-}
+void TextFile::Close(const Where& where) { FailOnError(dos_, handle_.Close(), where); }
 
 }  // namespace kit

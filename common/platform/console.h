@@ -76,8 +76,8 @@ class Console {
   TextScreen screen_;
   std::deque<uint8_t> ahead_;  // keys taken from the terminal, not yet read
   bool dirty_ = true;
-  std::string last_line_;      // for Ctrl-D and Ctrl-F of the line reader
-  int overlay_y_ = 0;          // the row an overlay covers, 0 for none
+  std::string last_line_;  // for Ctrl-D and Ctrl-F of the line reader
+  int overlay_y_ = 0;      // the row an overlay covers, 0 for none
   std::array<Cell, TextScreen::kCols> under_overlay_{};
   std::function<void()> on_break_;
   std::function<void()> on_hangup_;

@@ -15,7 +15,13 @@ std::string ProgramName(const std::string& path) { return path.substr(path.find_
 }  // namespace
 
 Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_path, ExitFn exit)
-    : files_(files), replace_(files), locks_(files, ProgramName(program_path)), console_(terminal), clock_(clock), program_path_(std::move(program_path)), exit_(std::move(exit)) {
+    : files_(files),
+      replace_(files),
+      locks_(files, ProgramName(program_path)),
+      console_(terminal),
+      clock_(clock),
+      program_path_(std::move(program_path)),
+      exit_(std::move(exit)) {
   console_.set_break_handler([this] {
     console_.WriteLn("^C");
     End(255, "");

@@ -10,16 +10,16 @@ enum class DosError : int {
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
-  kAccessDenied = 5,         // a read-only file, a directory, anything but a regular file
+  kAccessDenied = 5,  // a read-only file, a directory, anything but a regular file
   kInvalidHandle = 6,
-  kFileExists = 80,          // creating a new file where an entry already is
-  kDiskReadError = 100,      // a record read came up short
-  kDiskWriteError = 101,     // a write stored fewer bytes (disk full)
+  kFileExists = 80,       // creating a new file where an entry already is
+  kDiskReadError = 100,   // a record read came up short
+  kDiskWriteError = 101,  // a write stored fewer bytes (disk full)
   kFileNotOpen = 103,
-  kWriteProtected = 150,     // 150 + critical-error code 0
-  kWriteFault = 160,         // 150 + 10
-  kReadFault = 161,          // 150 + 11
-  kGeneralFailure = 162,     // 150 + 12
+  kWriteProtected = 150,  // 150 + critical-error code 0
+  kWriteFault = 160,      // 150 + 10
+  kReadFault = 161,       // 150 + 11
+  kGeneralFailure = 162,  // 150 + 12
   // Refusals DOS never had to make, reported as access denied (5): a name
   // that two host entries answer to (they differ in case only), and a file
   // that changed while the program worked from its content.

@@ -11,9 +11,7 @@ namespace platform {
 namespace {
 
 // DOS refuses to delete a directory or a read-only file.
-bool DeleteRefused(const HostStat& entry) {
-  return entry.is_dir() || (entry.is_regular() && !entry.owner_writable);
-}
+bool DeleteRefused(const HostStat& entry) { return entry.is_dir() || (entry.is_regular() && !entry.owner_writable); }
 
 // A DOS name with a to z in capitals: two names are the same to DOS when
 // these are equal.
@@ -137,8 +135,8 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
         if (it->second.size() > 1) {
           const DosPath twin{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
           const std::string dos_path = DosPathText(twin);
-          note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(it->second.size()) +
-                  " entries of " + cur + " answer to this DOS name:";
+          note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(it->second.size()) + " entries of " +
+                  cur + " answer to this DOS name:";
           for (const std::string& entry : it->second) note_ += " \"" + entry + "\"";
           note_ += ". Rename or remove all but one of them, then run the program again.";
           return DosError::kNameTwins;
@@ -226,9 +224,7 @@ DosError DosFiles::Write(int handle, const void* buf, size_t n) {
   return put < n ? DosError::kDiskWriteError : DosError::kOk;
 }
 
-DosError DosFiles::Seek(int handle, uint64_t pos) {
-  return DosErrorFromErrno(fs_.Seek(handle, pos), IoKind::kOther);
-}
+DosError DosFiles::Seek(int handle, uint64_t pos) { return DosErrorFromErrno(fs_.Seek(handle, pos), IoKind::kOther); }
 
 DosError DosFiles::FileSize(int handle, uint64_t* size) {
   HostStat st;
@@ -249,9 +245,7 @@ void DosFiles::CommitEach(const std::vector<int>& handles, std::vector<DosError>
   for (int handle : handles) errs->push_back(DosErrorFromErrno(fs_.Sync(handle), IoKind::kWrite));
 }
 
-DosError DosFiles::Close(int handle) {
-  return DosErrorFromErrno(fs_.Close(handle), IoKind::kWrite);
-}
+DosError DosFiles::Close(int handle) { return DosErrorFromErrno(fs_.Close(handle), IoKind::kWrite); }
 
 DosError DosFiles::Delete(const DosName& name) {
   Resolved r;

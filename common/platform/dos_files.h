@@ -155,11 +155,11 @@ class DosFiles {
   /// Where a DOS name leads on the host.
   struct Resolved {
     std::string host;
-    std::string parent;      // host directory that holds it
-    bool entry = false;      // some entry has the name (a dangling link too)
-    HostStat entry_st;       // that entry itself
-    bool exists = false;     // the name leads to a file or directory
-    HostStat st;             // what it leads to
+    std::string parent;   // host directory that holds it
+    bool entry = false;   // some entry has the name (a dangling link too)
+    HostStat entry_st;    // that entry itself
+    bool exists = false;  // the name leads to a file or directory
+    HostStat st;          // what it leads to
   };
   /// Looks `name` up as every call here does, with the same refusals.
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);

@@ -13,10 +13,14 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 bool ValidNameChar(unsigned char c) {
   if (c < 32) return false;
   switch (c) {
-    case '*': case '?': case '"': case '<': case '>': case '|': case ':':
-      return false;
-    default:
-      return true;
+    case '*':
+    case '?':
+    case '"':
+    case '<':
+    case '>':
+    case '|':
+    case ':': return false;
+    default: return true;
   }
 }
 
@@ -40,9 +44,7 @@ DriveMap DriveMap::FromEnvironment(const std::function<const char*(const char*)>
   return map;
 }
 
-void DriveMap::Set(char letter, const std::string& host_dir) {
-  roots_[Upper(letter) - 'A'] = CleanHostDir(host_dir);
-}
+void DriveMap::Set(char letter, const std::string& host_dir) { roots_[Upper(letter) - 'A'] = CleanHostDir(host_dir); }
 
 int DriveMap::DriveOf(const std::string& host_dir) const {
   int best = -1;

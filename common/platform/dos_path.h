@@ -23,9 +23,9 @@ inline constexpr size_t kDosNameMax = 79;
 /// it (kPathNotFound) rather than cut it into another name.
 class DosName {
  public:
-  DosName(std::string_view text) : text_(text) {}  // NOLINT: every text is a name
+  DosName(std::string_view text) : text_(text) {}    // NOLINT: every text is a name
   DosName(const std::string& text) : text_(text) {}  // NOLINT
-  DosName(const char* text) : text_(text) {}  // NOLINT
+  DosName(const char* text) : text_(text) {}         // NOLINT
 
   const std::string& text() const { return text_; }
   /// True when DOS takes the name: at most kDosNameMax characters.

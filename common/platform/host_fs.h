@@ -53,8 +53,8 @@ enum class HostOpen {
 
 /// What a look at a lock file found.
 struct HostLockProbe {
-  HostStat entry;        // the entry at the lock's name itself (a link is a kLink)
-  std::string content;   // the first bytes of a regular file
+  HostStat entry;       // the entry at the lock's name itself (a link is a kLink)
+  std::string content;  // the first bytes of a regular file
   /// For a regular file: 0 when nobody holds the host's lock on it,
   /// EWOULDBLOCK when somebody does, another errno when the host cannot
   /// tell (a file system without such locks).

@@ -38,14 +38,24 @@ uint8_t ScanOfFinal(uint8_t final_byte) {
 // The scan code of "CSI n ~".
 uint8_t ScanOfTilde(int n) {
   switch (n) {
-    case 1: case 7: return scan::kHome;
+    case 1:
+    case 7: return scan::kHome;
     case 2: return scan::kIns;
     case 3: return scan::kDel;
-    case 4: case 8: return scan::kEnd;
+    case 4:
+    case 8: return scan::kEnd;
     case 5: return scan::kPgUp;
     case 6: return scan::kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(scan::kF1 + n - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(scan::kF1 + 5 + n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<uint8_t>(scan::kF1 + n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<uint8_t>(scan::kF1 + 5 + n - 17);
     case 23: return scan::kF11;
     case 24: return scan::kF12;
     default: return 0;
@@ -83,9 +93,7 @@ void KeyDecoder::Key(uint8_t b) {
 
 void KeyDecoder::Feed(uint8_t b) {
   switch (state_) {
-    case State::kKeys:
-      Key(b);
-      return;
+    case State::kKeys: Key(b); return;
 
     case State::kUtf8:
       if ((b & 0xC0) != 0x80) {
@@ -99,12 +107,8 @@ void KeyDecoder::Feed(uint8_t b) {
 
     case State::kEsc:
       switch (b) {
-        case '[':
-          state_ = State::kCsi;
-          break;
-        case 'O':
-          state_ = State::kSs3;
-          break;
+        case '[': state_ = State::kCsi; break;
+        case 'O': state_ = State::kSs3; break;
         case ']':  // OSC
         case 'P':  // DCS
         case 'X':  // SOS
@@ -214,9 +218,7 @@ void KeyDecoder::FinishUtf8() {
 
 void KeyDecoder::Timeout() {
   switch (state_) {
-    case State::kEsc:
-      out_.push_back(kEsc);
-      break;
+    case State::kEsc: out_.push_back(kEsc); break;
     case State::kSs3:
     case State::kCsi:
     case State::kString:

@@ -17,7 +17,7 @@ inline constexpr uint8_t kEsc = 27;
 /// The scan codes a DOS program reads after the 0 of an extended key.
 namespace scan {
 inline constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73;    // the cursor keys, row by row
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73;  // the cursor keys, row by row
 inline constexpr uint8_t kLeft = 75, kRight = 77;
 inline constexpr uint8_t kEnd = 79, kDown = 80, kPgDn = 81;
 inline constexpr uint8_t kIns = 82, kDel = 83, kShiftTab = 15;

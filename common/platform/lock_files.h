@@ -25,8 +25,8 @@ struct LockLook {
     kUnknown,  // another program's (an empty file) or what cannot be told
   };
   Verdict verdict = kGone;
-  HostStat entry;      // the entry itself, to know it again
-  std::string holder;  // who holds it, as a lock of the kit says
+  HostStat entry;          // the entry itself, to know it again
+  std::string holder;      // who holds it, as a lock of the kit says
   bool host_lock = false;  // the host's lock tells about its holder
 };
 

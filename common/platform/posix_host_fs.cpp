@@ -127,10 +127,13 @@ class Closer {
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     pthread_t thread;
-    const bool made = pthread_create(&thread, nullptr, [](void* self) -> void* {
-      static_cast<Closer*>(self)->Run();
-      return nullptr;
-    }, this) == 0;
+    const bool made = pthread_create(
+                          &thread, nullptr,
+                          [](void* self) -> void* {
+                            static_cast<Closer*>(self)->Run();
+                            return nullptr;
+                          },
+                          this) == 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (made) pthread_detach(thread);
     return made;
@@ -257,9 +260,7 @@ int PosixHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
   return 0;
 }
 
-int PosixHostFs::Seek(int fd, uint64_t pos) {
-  return ::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0 ? errno : 0;
-}
+int PosixHostFs::Seek(int fd, uint64_t pos) { return ::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0 ? errno : 0; }
 
 int PosixHostFs::Fstat(int fd, HostStat* st) {
   struct stat s;

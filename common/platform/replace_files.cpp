@@ -21,8 +21,7 @@ int64_t SiblingOwner(const std::string& name) {
   size_t end = name.find('.', digits);
   if (end == std::string::npos) {
     end = name.size();
-  } else if (end + 1 == name.size() ||
-             name.find_first_not_of("0123456789", end + 1) != std::string::npos) {
+  } else if (end + 1 == name.size() || name.find_first_not_of("0123456789", end + 1) != std::string::npos) {
     return -1;
   }
   if (end == digits || end > digits + 18) return -1;
@@ -91,7 +90,7 @@ DosError ReplaceFiles::CreateSibling(const DosName& target, const DosName& acces
 // nothing, unlike a delete followed by a rename. A link at the target's
 // name is replaced itself; what it pointed to is left alone.
 DosError ReplaceFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosName& target,
-                                      const FileVersion& expected) {
+                                          const FileVersion& expected) {
   HostFs& fs = files_.host();
   DosFiles::Resolved dst;
   if (DosError err = files_.Resolve(target, &dst); err != DosError::kOk) return err;

@@ -10,8 +10,7 @@ std::string Utf8Of(const std::string& dos) { return Cp437ToUtf8(dos).value_or(do
 
 }  // namespace
 
-std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives,
-                                                     const std::string& exe,
+std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives, const std::string& exe,
                                                      const std::optional<std::string>& host_cwd, size_t room) {
   const std::string who = std::string(name) + ": ";
   const size_t slash = exe.find_last_of('/');
@@ -62,13 +61,15 @@ namespace {
 std::string HelpText(const ProgramInfo& info) {
   const std::string name = info.name;
   return "Usage: " + name + " [--help | --version]\n\n" + FitLines(info.purpose) + "\n" +
-         FitLines("Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
-                  "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
-                  "root directory. Names are matched without regard to case.") +
+         FitLines(
+             "Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
+             "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
+             "root directory. Names are matched without regard to case.") +
          "\n" +
-         FitLines("Files: the program's own directory is the one that holds it, as DOS names it. Each game n "
-                  "keeps its files in Korv<n> there; setup also writes Go-HOTK.Bat there. LORD's 3rdparty.dat "
-                  "and Lognow.txt are in the LORD directory that each game's configuration names.") +
+         FitLines(
+             "Files: the program's own directory is the one that holds it, as DOS names it. Each game n "
+             "keeps its files in Korv<n> there; setup also writes Go-HOTK.Bat there. LORD's 3rdparty.dat "
+             "and Lognow.txt are in the LORD directory that each game's configuration names.") +
          "\n" +
          "Exit codes:\n"
          "  0        done (also when a file it needs has gone)\n"
@@ -107,10 +108,10 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
     if (value == nullptr || *value == '\0') continue;
     const char kind = host.kind(value);
     if (kind == 'd') continue;
-    return EarlyEnd{kCannotStart, "",
-                    FitLines(who + var + " is " + value + ", which " +
-                             (kind == 0 ? "does not exist" : "is not a directory") +
-                             "; set it to the host directory that stands for drive " + letter + ":.")};
+    return EarlyEnd{
+        kCannotStart, "",
+        FitLines(who + var + " is " + value + ", which " + (kind == 0 ? "does not exist" : "is not a directory") +
+                 "; set it to the host directory that stands for drive " + letter + ":.")};
   }
 
   if (!host.stdin_is_tty || !host.stdout_is_tty) {

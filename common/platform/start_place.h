@@ -26,16 +26,15 @@ struct StartPlace {
 /// the longest name the program puts under its own directory, which must
 /// still fit DOS's limit. A current directory on no drive is taken as the
 /// program's own.
-std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives,
-                                                     const std::string& exe,
+std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives, const std::string& exe,
                                                      const std::optional<std::string>& host_cwd, size_t room);
 
 /// What a program tells about itself on its command line.
 struct ProgramInfo {
-  const char* name;      // "setup"
-  const char* version;   // "1.5"
-  const char* purpose;   // what --help says the program does, a paragraph
-  size_t room;           // the longest name it puts under its own directory
+  const char* name;     // "setup"
+  const char* version;  // "1.5"
+  const char* purpose;  // what --help says the program does, a paragraph
+  size_t room;          // the longest name it puts under its own directory
 };
 
 /// What the host shows a program before it starts.
@@ -43,8 +42,8 @@ struct HostView {
   std::function<const char*(const char*)> getenv;
   bool stdin_is_tty = true;
   bool stdout_is_tty = true;
-  std::string exe;                   // the running program's host path
-  std::optional<std::string> cwd;    // nullopt when the host cannot tell it
+  std::string exe;                 // the running program's host path
+  std::optional<std::string> cwd;  // nullopt when the host cannot tell it
   /// What `path` is: 'd' a directory, 'f' anything else, 0 nothing.
   std::function<char(const std::string&)> kind;
 };

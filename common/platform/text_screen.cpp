@@ -5,19 +5,13 @@ namespace platform {
 void TextScreen::Write(std::string_view text) {
   for (char c : text) {
     switch (static_cast<uint8_t>(c)) {
-      case 7:
-        break;
+      case 7: break;
       case 8:
         if (x_ > 1) --x_;
         break;
-      case 10:
-        LineFeed();
-        break;
-      case 13:
-        x_ = 1;
-        break;
-      default:
-        Put(static_cast<uint8_t>(c));
+      case 10: LineFeed(); break;
+      case 13: x_ = 1; break;
+      default: Put(static_cast<uint8_t>(c));
     }
   }
 }

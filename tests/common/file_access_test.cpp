@@ -2,10 +2,10 @@
 // rewritten file keeps the owner, group, permissions and ACL of the file it
 // replaces, whoever runs the program and whatever its umask, so that LORD,
 // running as its own user, keeps writing its files.
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -33,11 +33,11 @@ using namespace upgrade_testing;
 using platform::Dos;
 namespace fs = std::filesystem;
 
-constexpr uid_t kBbsUser = 4242;     // LORD's own user, who owns the board's files
-constexpr gid_t kBbsGroup = 4243;    // the board's shared group
-constexpr uid_t kAclUser = 4244;     // a user the ACL lets write
-constexpr uid_t kMember = 4245;      // a sysop account in the board's group
-constexpr uid_t kStranger = 4246;    // a user in no group of the board's
+constexpr uid_t kBbsUser = 4242;   // LORD's own user, who owns the board's files
+constexpr gid_t kBbsGroup = 4243;  // the board's shared group
+constexpr uid_t kAclUser = 4244;   // a user the ACL lets write
+constexpr uid_t kMember = 4245;    // a sysop account in the board's group
+constexpr uid_t kStranger = 4246;  // a user in no group of the board's
 
 // The access ACL as the kernel keeps it: a version, then (tag, permissions,
 // id) entries in the order of their tags.
@@ -188,18 +188,19 @@ TEST(FileAccessTest, ARewrittenFileKeepsItsOwnerGroupPermissionsAndAcl) {
   for (const Rewritten& r : kRewrites) {
     for (const Runner& runner : runners) {
       for (const mode_t mask : {mode_t{000}, mode_t{077}}) {
-        const std::string where = std::string(r.what) + ", run by " + runner.who + " with umask 0" +
-                                  std::to_string(mask == 0 ? 0 : 77);
+        const std::string where =
+            std::string(r.what) + ", run by " + runner.who + " with umask 0" + std::to_string(mask == 0 ? 0 : 77);
         Machine m;
         BuildBoard(m);
         if (!GiveToBoard(m.tree.Path(r.from))) GTEST_SKIP() << "the scratch file system keeps no ACLs";
         const std::string before = m.tree.Get(r.file);
         Access expected = AccessOf(m.tree.Path(r.from));
         expected.uid = runner.owner_after;
-        ASSERT_EQ(RunAs(runner.uid, true, mask, [&] {
-                    Machine run(m);
-                    r.run(*run.dos);
-                  }),
+        ASSERT_EQ(RunAs(runner.uid, true, mask,
+                        [&] {
+                          Machine run(m);
+                          r.run(*run.dos);
+                        }),
                   0)
             << where;
         EXPECT_NE(m.tree.Get(r.file), before) << where << ": not rewritten";
@@ -221,11 +222,12 @@ TEST(FileAccessTest, ContentReadThroughALinkStaysAsClosedAsItsFile) {
   fs::remove(m.tree.Path("LORD/3rdparty.dat"));
   fs::create_symlink(outside.Path("list"), m.tree.Path("LORD/3rdparty.dat"));
   fs::remove(m.tree.Path("DOORS/KORV/Go-HOTK.Bat"));
-  ASSERT_EQ(RunAs(0, false, 000, [&] {
-              Machine run(m);
-              kRewrites[0].run(*run.dos);
-              kRewrites[3].run(*run.dos);
-            }),
+  ASSERT_EQ(RunAs(0, false, 000,
+                  [&] {
+                    Machine run(m);
+                    kRewrites[0].run(*run.dos);
+                    kRewrites[3].run(*run.dos);
+                  }),
             0);
   EXPECT_EQ(AccessOf(m.tree.Path("LORD/3rdparty.dat")), (Access{0, 0, 0600, ""}));
   EXPECT_EQ(AccessOf(m.tree.Path("DOORS/KORV/Go-HOTK.Bat")), (Access{0, 0, 0666, ""}));
@@ -241,10 +243,11 @@ TEST(FileAccessTest, AFileTheUserMayNotWriteIsNotReplaced) {
   ASSERT_EQ(::chown(m.tree.Path("LORD/3rdparty.dat").c_str(), kBbsUser, kBbsGroup), 0);
   ::chmod(m.tree.Path("LORD/3rdparty.dat").c_str(), 0644);
   const std::string before = m.tree.Get("LORD/3rdparty.dat");
-  EXPECT_EQ(RunAs(kStranger, false, 022, [&] {
-              Machine run(m);
-              kRewrites[0].run(*run.dos);
-            }),
+  EXPECT_EQ(RunAs(kStranger, false, 022,
+                  [&] {
+                    Machine run(m);
+                    kRewrites[0].run(*run.dos);
+                  }),
             5);
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), before);
   EXPECT_EQ(AccessOf(m.tree.Path("LORD/3rdparty.dat")), (Access{kBbsUser, kBbsGroup, 0644, ""}));

@@ -55,11 +55,11 @@ TEST_F(FilesTest, NamesLongerThan79CharactersAreNeverCut) {
   m.tree.MakeDir(std::string(70, 'D') + "/subdi");
   m.tree.Put(std::string(70, 'D') + "/abcde", "x");
   m.tree.Put(std::string(70, 'D') + "/abcdef", "x");
-  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi"));           // 79 characters
-  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi\\"));         // the same directory
-  EXPECT_FALSE(DirExists(dos(), deep + "\\subdirectory"));   // not "...\subdi"
-  EXPECT_TRUE(FileExists(dos(), deep + "\\abcde"));          // 79
-  EXPECT_FALSE(FileExists(dos(), deep + "\\abcdef"));        // 80: too long for DOS
+  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi"));          // 79 characters
+  EXPECT_TRUE(DirExists(dos(), deep + "\\subdi\\"));        // the same directory
+  EXPECT_FALSE(DirExists(dos(), deep + "\\subdirectory"));  // not "...\subdi"
+  EXPECT_TRUE(FileExists(dos(), deep + "\\abcde"));         // 79
+  EXPECT_FALSE(FileExists(dos(), deep + "\\abcdef"));       // 80: too long for DOS
   auto end = m.Run([&](Dos& d) { AcquireLock(d, deep + "\\abcdef"); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 3);
@@ -93,8 +93,12 @@ TEST(LockNameTest, LastCharacterBecomesX) {
   struct Case {
     const char* name;
     const char* lock;
-  } cases[] = {{"3rdparty.dat", "3rdparty.daX"}, {"Korvane.Cfg", "Korvane.CfX"}, {"Lognow.txt", "Lognow.txX"},
-               {"Temp.WWW", "Temp.WWX"},         {"Temp.www", "Temp.wwX"},       {"A", "X"},
+  } cases[] = {{"3rdparty.dat", "3rdparty.daX"},
+               {"Korvane.Cfg", "Korvane.CfX"},
+               {"Lognow.txt", "Lognow.txX"},
+               {"Temp.WWW", "Temp.WWX"},
+               {"Temp.www", "Temp.wwX"},
+               {"A", "X"},
                {"C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.daX"}};
   for (const auto& c : cases) EXPECT_EQ(LockName(c.name).text(), c.lock);
 }
@@ -122,10 +126,10 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
     uint64_t min_ms, max_ms;
     std::function<void(Machine&, Machine& holder)> at_sleep_20 = {};
   } cases[] = {
-      {"another program's lock, left behind", [&](Machine& m, Machine&) { m.tree.Put("LORD/3RDPARTY.DAX", ""); },
-       3000, 3100},
-      {"another program's lock taken anew while we wait",
-       [&](Machine& m, Machine&) { m.tree.Put(kLock, ""); }, 20 * 50 + 3000, 20 * 50 + 3100,
+      {"another program's lock, left behind", [&](Machine& m, Machine&) { m.tree.Put("LORD/3RDPARTY.DAX", ""); }, 3000,
+       3100},
+      {"another program's lock taken anew while we wait", [&](Machine& m, Machine&) { m.tree.Put(kLock, ""); },
+       20 * 50 + 3000, 20 * 50 + 3100,
        [&](Machine& m, Machine&) {
          m.tree.Put("LORD/new", "");  // a file of another inode, for the new lock
          std::filesystem::rename(m.tree.Path("LORD/new"), m.tree.Path(kLock));
@@ -143,7 +147,9 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
       {"a live holder of the kit, who lets go after 20 looks",
        [&](Machine&, Machine& holder) { ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk); },
        20 * 50, 20 * 50 + 100,
-       [&](Machine&, Machine& holder) { ASSERT_EQ(holder.dos->locks().Give("C:\\LORD\\3rdparty.daX"), DosError::kOk); }},
+       [&](Machine&, Machine& holder) {
+         ASSERT_EQ(holder.dos->locks().Give("C:\\LORD\\3rdparty.daX"), DosError::kOk);
+       }},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -216,8 +222,10 @@ TEST_F(FilesTest, RequireFile) {
 }
 
 TEST(RuntimeErrorTest, LineFormat) {
-  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}), "Runtime error 002 at 0001:02A4.\r\n");
-  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kGeneralFailure, {0xBEEF, 0x0010}), "Runtime error 162 at BEEF:0010.\r\n");
+  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}),
+            "Runtime error 002 at 0001:02A4.\r\n");
+  EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kGeneralFailure, {0xBEEF, 0x0010}),
+            "Runtime error 162 at BEEF:0010.\r\n");
   // Each place has a pair of its own: the file's number in the build's
   // list of the programs' source files, the line and the step of a shared
   // routine. A test's file is no program's: it has no number.

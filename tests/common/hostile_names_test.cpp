@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/records.h"
 #include "bbs.h"
+#include "kit/records.h"
 #include "machine.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
@@ -68,7 +68,8 @@ void PrepareLord(const TempTree& t) {
 
 std::vector<Operation> Operations() {
   return {
-      {"install", PrepareLord,
+      {"install",
+       PrepareLord,
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::InstallAddOn); },
        {"LORD/3rdparty.dat.$$${id}.1", "LORD/Lognow.txt.$$${id}.2", "LORD/3rdparty.dat.$$$"},
        {"LORD/3rdparty.daX", kGame + "Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX"},
@@ -77,15 +78,15 @@ std::vector<Operation> Operations() {
       {"uninstall",
        [](const TempTree& t) {
          PrepareLord(t);
-         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
-                                          kTitle, "y"}));
+         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1", kTitle, "y"}));
        },
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::UninstallAddOn); },
        {"LORD/3rdparty.dat.$$${id}.1"},
        {"LORD/3rdparty.daX", kGame + "Temp.WWX"},
        {"LORD/3rdparty.dat"},
        {}},
-      {"setup options", PrepareLord,
+      {"setup options",
+       PrepareLord,
        [](Machine& m) {
          RunSetupOp(m, {key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter}, [](setup::State& s) {
            bool done = false;
@@ -96,7 +97,9 @@ std::vector<Operation> Operations() {
        {kGame + "Korvane.CfX"},
        {kGame + "Korvane.Cfg"},
        {}},
-      {"launcher", PrepareLord, [](Machine& m) { RunSetupOp(m, {}, setup::WriteLauncher); },
+      {"launcher",
+       PrepareLord,
+       [](Machine& m) { RunSetupOp(m, {}, setup::WriteLauncher); },
        {"DOORS/KORV/Go-HOTK.Bat.$$${id}.1"},
        {},
        {},

@@ -99,13 +99,17 @@ TEST(RewriteBatchTest, EveryNewFileOfABatchHasANameOfItsOwn) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> rewrites;  // target, line to add, in order
-    bool locked_and_read;  // each rewrite takes the target's lock and keeps its lines
-    std::vector<std::pair<std::string, std::string>> after;     // file, content
+    bool locked_and_read;                                    // each rewrite takes the target's lock and keeps its lines
+    std::vector<std::pair<std::string, std::string>> after;  // file, content
   } cases[] = {
-      {"two targets of one stem", {{"A.ONE", "one"}, {"A.TWO", "two"}}, false,
+      {"two targets of one stem",
+       {{"A.ONE", "one"}, {"A.TWO", "two"}},
+       false,
        {{"D/A.ONE", "one\r\n"}, {"D/A.TWO", "two\r\n"}}},
       {"one target twice", {{"A.ONE", "first"}, {"A.ONE", "second"}}, false, {{"D/A.ONE", "second\r\n"}}},
-      {"one target twice, the second on the first", {{"A.ONE", "first"}, {"A.ONE", "second"}}, true,
+      {"one target twice, the second on the first",
+       {{"A.ONE", "first"}, {"A.ONE", "second"}},
+       true,
        {{"D/A.ONE", "first\r\nsecond\r\n"}}},
   };
   for (const auto& c : cases) {
@@ -157,7 +161,8 @@ TEST(RewriteBatchTest, AFailureCommitsWhatEveryLiveBatchHasWaiting) {
   });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 101);
-  EXPECT_EQ(m.tree.Files(), (std::vector<std::pair<std::string, std::string>>{{"D/NEW.DAT", "new"}, {"D/OLD.DAT", "old"}}));
+  EXPECT_EQ(m.tree.Files(),
+            (std::vector<std::pair<std::string, std::string>>{{"D/NEW.DAT", "new"}, {"D/OLD.DAT", "old"}}));
 }
 
 }  // namespace

@@ -40,9 +40,12 @@ TEST(TextFileTest, ReadingLines) {
       {"", {}, {}},
       {"\r\n", {""}, {""}},
       {"a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
-      {"a\rb", {"a", "b"}, {"a", "b"}},           // CR alone, and a last line without an end
-      {"a\nb\n", {"a\nb\n"}, {"a", "b"}},         // LF alone: a character, or a line end
-      {"a\r\n\x1a" "b\r\n", {"a"}, {"a"}},        // nothing after a Ctrl-Z
+      {"a\rb", {"a", "b"}, {"a", "b"}},    // CR alone, and a last line without an end
+      {"a\nb\n", {"a\nb\n"}, {"a", "b"}},  // LF alone: a character, or a line end
+      {"a\r\n\x1a"
+       "b\r\n",
+       {"a"},
+       {"a"}},  // nothing after a Ctrl-Z
       {"a\x1a", {"a"}, {"a"}},
       {"\r\n\r\n", {"", ""}, {"", ""}},
       {"a\n\rb", {"a\n", "b"}, {"a", "", "b"}},
@@ -70,7 +73,9 @@ TEST(TextFileTest, LinesSeenInPlaceAreTheLinesRead) {
   // CR LF split over the first chunk edge, a long line over the second.
   bytes.replace(65535, 2, "\r\n");
   bytes.replace(131000, 1100, std::string(1100, 'L'));
-  bytes += "last\x1a" "after";
+  bytes +=
+      "last\x1a"
+      "after";
   for (LineRule rule : {LineRule::kCutLong, LineRule::kKeepWhole}) {
     Machine m;
     m.tree.Put("f.txt", bytes);
@@ -108,7 +113,9 @@ TEST(TextFileTest, AMissingFileOrOneThatIsNoFileIsARuntimeError) {
 
 TEST(RecordFileTest, RecordsEndOfFileAndShortReads) {
   Machine m;
-  m.tree.Put("r.dat", "abcdefgh" "ij");
+  m.tree.Put("r.dat",
+             "abcdefgh"
+             "ij");
   kit::RecordFile f(*m.dos, "C:\\R.DAT", 4);
   f.Reset();
   char rec[4];

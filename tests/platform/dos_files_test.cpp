@@ -137,7 +137,7 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   files().SyncDirectories({sibling.directory()}, &errs);
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
-  EXPECT_EQ(m.tree.Files().size(), 8u);            // and the sibling is gone
+  EXPECT_EQ(m.tree.Files().size(), 8u);             // and the sibling is gone
 }
 
 // A handle is given back once, by its last owner: when it goes, or at its
@@ -173,11 +173,11 @@ TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
     IoKind kind;
     int dos;
   } cases[] = {
-      {0, IoKind::kOther, 0},          {ENOENT, IoKind::kOther, 2},   {ENOTDIR, IoKind::kOther, 3},
-      {EMFILE, IoKind::kOther, 4},     {ENFILE, IoKind::kOther, 4},   {EACCES, IoKind::kOther, 5},
-      {EPERM, IoKind::kOther, 5},      {EEXIST, IoKind::kOther, 5},   {ENOSPC, IoKind::kWrite, 101},
-      {EDQUOT, IoKind::kWrite, 101},   {EROFS, IoKind::kWrite, 150},  {EIO, IoKind::kWrite, 160},
-      {EIO, IoKind::kRead, 161},       {ENXIO, IoKind::kRead, 162},   {EBUSY, IoKind::kOther, 162},
+      {0, IoKind::kOther, 0},        {ENOENT, IoKind::kOther, 2},  {ENOTDIR, IoKind::kOther, 3},
+      {EMFILE, IoKind::kOther, 4},   {ENFILE, IoKind::kOther, 4},  {EACCES, IoKind::kOther, 5},
+      {EPERM, IoKind::kOther, 5},    {EEXIST, IoKind::kOther, 5},  {ENOSPC, IoKind::kWrite, 101},
+      {EDQUOT, IoKind::kWrite, 101}, {EROFS, IoKind::kWrite, 150}, {EIO, IoKind::kWrite, 160},
+      {EIO, IoKind::kRead, 161},     {ENXIO, IoKind::kRead, 162},  {EBUSY, IoKind::kOther, 162},
   };
   for (const auto& c : cases) EXPECT_EQ(Number(DosErrorFromErrno(c.err, c.kind)), c.dos) << c.err;
 }

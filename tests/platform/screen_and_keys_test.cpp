@@ -62,10 +62,9 @@ TEST(Cp437Test, KnownPoints) {
   struct Case {
     uint8_t byte;
     char32_t glyph;
-  } cases[] = {{0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xBA, U'\u2551'}, {0xBC, U'\u255D'},
-               {0xB0, U'\u2591'}, {0xB1, U'\u2592'}, {0xB2, U'\u2593'}, {0xB3, U'\u2502'},
-               {0xC4, U'\u2500'}, {0x82, U'\u00E9'}, {0x84, U'\u00E4'}, {0x01, U'\u263A'},
-               {0x7F, U'\u2302'}, {'A', U'A'},      {0x00, U' '}};
+  } cases[] = {{0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xBA, U'\u2551'}, {0xBC, U'\u255D'}, {0xB0, U'\u2591'},
+               {0xB1, U'\u2592'}, {0xB2, U'\u2593'}, {0xB3, U'\u2502'}, {0xC4, U'\u2500'}, {0x82, U'\u00E9'},
+               {0x84, U'\u00E4'}, {0x01, U'\u263A'}, {0x7F, U'\u2302'}, {'A', U'A'},       {0x00, U' '}};
   for (const auto& c : cases) {
     EXPECT_EQ(Cp437Glyph(c.byte), c.glyph) << int(c.byte);
     if (c.byte != 0) {
@@ -101,7 +100,8 @@ TEST(Cp437Test, AgreesWithTheHostsConverterOnEveryByte) {
     EXPECT_EQ(Cp437ToUtf8(one), *utf8) << b;
     EXPECT_EQ(Utf8ToCp437(*utf8), one) << b;
   }
-  for (const std::string text : {"\xE2\x82\xAC", "\xC3\x28", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "a\x01b", "\xC0\xAF"}) {
+  for (const std::string text :
+       {"\xE2\x82\xAC", "\xC3\x28", "\xED\xA0\x80", "\xF0\x9F\x98\x80", "a\x01b", "\xC0\xAF"}) {
     EXPECT_EQ(Utf8ToCp437(text), std::nullopt) << text;
   }
 }
@@ -132,28 +132,28 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeDosKeyBytes) {
       {"\x1b[H\x1b[F\x1b[1~\x1b[4~", x0 + "G" + x0 + "O" + x0 + "G" + x0 + "O", false},
       {"\x1b[2~\x1b[3~", x0 + "R" + x0 + "S", false},
       {"\x1bOP\x1b[15~\x1b[24~", x0 + ";" + x0 + "?" + x0 + "\x86", false},
-      {"\x1b[[A", x0 + ";", false},          // Linux console F1
-      {"\x1b[1;5A", x0 + "H", false},        // Ctrl-Up: the arrow
-      {"\x1b[200~", "", false},              // nothing a key means: dropped
-      {"\x1b", "", false},                   // an Esc waits for what follows...
-      {"\x1b", "\x1b", true},                // ...and is a lone Esc after the delay
+      {"\x1b[[A", x0 + ";", false},    // Linux console F1
+      {"\x1b[1;5A", x0 + "H", false},  // Ctrl-Up: the arrow
+      {"\x1b[200~", "", false},        // nothing a key means: dropped
+      {"\x1b", "", false},             // an Esc waits for what follows...
+      {"\x1b", "\x1b", true},          // ...and is a lone Esc after the delay
       {"\x1b\x1b[A", "\x1b" + x0 + "H", false},
       {"\x1bq", "\x1bq", false},
-      {"\xC3\xA9", "\x82", false},           // é typed in UTF-8
-      {"\xE2\x96\x91", "\xB0", false},       // ░
-      {"\xE2\x82\xAC", "", false},           // € has no code page 437 byte
+      {"\xC3\xA9", "\x82", false},      // é typed in UTF-8
+      {"\xE2\x96\x91", "\xB0", false},  // ░
+      {"\xE2\x82\xAC", "", false},      // € has no code page 437 byte
       // What the terminal sends that is no key: read to its end, dropped.
       {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cJoe", "Joe", false},  // its attributes (DA)
-      {"\x1b[" + std::string(61, '1') + "mx", "x", false},       // 64 bytes of control sequence
+      {"\x1b[" + std::string(61, '1') + "mx", "x", false},          // 64 bytes of control sequence
       {"\x1b[" + std::string(500, ';') + "Ax\x1b[A", "x" + x0 + "H", false},
-      {"\x1b]11;rgb:0000/0000/0000\x07x", "x", false},           // a colour (OSC), ended by BEL
-      {"\x1b]11;rgb:0000/0000/0000\x1b\\x", "x", false},        // ...and by ST
-      {"\x1bP1$r0m\x1b\\y", "y", false},                         // a setting (DCS)
-      {"\x1bPq\x07#0;2;0;0;0\x1b\\", "", false},                  // BEL ends no DCS
-      {"\x1bXa\x1b\\\x1b^b\x1b\\\x1b_c\x1b\\z", "z", false},       // SOS, PM, APC
-      {"\x1b]0;title\x1b[A", x0 + "H", false},                   // a string broken off by a key
-      {"\x1b\\", "", false},                                     // a lone string end
-      {"\x1bOP\x1bPx\x1b\\", x0 + ";", false},                    // SS3 F1, then a DCS
+      {"\x1b]11;rgb:0000/0000/0000\x07x", "x", false},        // a colour (OSC), ended by BEL
+      {"\x1b]11;rgb:0000/0000/0000\x1b\\x", "x", false},      // ...and by ST
+      {"\x1bP1$r0m\x1b\\y", "y", false},                      // a setting (DCS)
+      {"\x1bPq\x07#0;2;0;0;0\x1b\\", "", false},              // BEL ends no DCS
+      {"\x1bXa\x1b\\\x1b^b\x1b\\\x1b_c\x1b\\z", "z", false},  // SOS, PM, APC
+      {"\x1b]0;title\x1b[A", x0 + "H", false},                // a string broken off by a key
+      {"\x1b\\", "", false},                                  // a lone string end
+      {"\x1bOP\x1bPx\x1b\\", x0 + ";", false},                // SS3 F1, then a DCS
       // The escape delay: an introducer alone was typed; anything begun was not.
       {"\x1b[", "\x1b[", true},
       {"\x1bO", "\x1bO", true},

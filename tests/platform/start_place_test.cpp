@@ -71,9 +71,9 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
     std::vector<std::string> args;
     std::map<std::string, std::string> env;
     bool stdin_tty = true, stdout_tty = true;
-    int code;           // -1: the program starts
-    std::string out;    // a part of standard output
-    std::string err;    // a part of standard error
+    int code;         // -1: the program starts
+    std::string out;  // a part of standard output
+    std::string err;  // a part of standard error
   } cases[] = {
       {"no argument", {}, {{"DOS_DRIVE_C", "/srv/c"}}, true, true, -1, "", ""},
       {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [--help | --version]", ""},
@@ -82,7 +82,13 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
       {"--version", {"--version"}, {}, false, true, 0, "setup (Hollow of the Korvane installation kit) 1.5\n", ""},
       {"an unknown argument", {"-h"}, {}, true, true, 2, "", "setup: unknown argument '-h'; see setup --help."},
       {"one unknown among good ones", {"--help", "x"}, {}, true, true, 2, "", "unknown argument 'x'"},
-      {"a drive that does not exist", {}, {{"DOS_DRIVE_D", "/nope"}}, true, true, 1, "",
+      {"a drive that does not exist",
+       {},
+       {{"DOS_DRIVE_D", "/nope"}},
+       true,
+       true,
+       1,
+       "",
        "setup: DOS_DRIVE_D is /nope, which does not exist; set it to the host directory that stands for drive D:."},
       {"a drive that is a file", {}, {{"DOS_DRIVE_C", "/srv/file"}}, true, true, 1, "", "which is not a directory"},
       {"no terminal at all", {}, {}, false, false, 1, "", "standard input and output are not terminals"},

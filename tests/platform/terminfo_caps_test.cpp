@@ -55,11 +55,9 @@ TEST(TerminfoCapsTest, PaddingIsNeverSentAsText) {
     const char* term;
     std::string clear;  // its clear, without the padding
   } cases[] = {
-      {"vt100", "\x1b[H\x1b[J"},          // padding after clear, cup, bold, sgr0
-      {"vt102", "\x1b[H\x1b[J"},
-      {"vt220", "\x1b[H\x1b[J"},
-      {"linux", "\x1b[H\x1b[J"},
-      {"xterm-256color", "\x1b[H\x1b[2J"},
+      {"vt100", "\x1b[H\x1b[J"},  // padding after clear, cup, bold, sgr0
+      {"vt102", "\x1b[H\x1b[J"}, {"vt220", "\x1b[H\x1b[J"},
+      {"linux", "\x1b[H\x1b[J"}, {"xterm-256color", "\x1b[H\x1b[2J"},
   };
   const char* term = getenv("TERM");
   const std::optional<std::string> saved = term ? std::optional<std::string>(term) : std::nullopt;

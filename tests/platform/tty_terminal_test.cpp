@@ -209,13 +209,12 @@ TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     bool fault_at_an_instruction = false;
   };
   std::vector<Case> cases = {
-      {SIGUSR1, kDefault},   {SIGUSR2, kDefault},   {SIGALRM, kDefault},    {SIGXCPU, kDefault},
-      {SIGVTALRM, kDefault}, {SIGPROF, kDefault},   {SIGIO, kDefault},      {SIGPWR, kDefault},
-      {SIGSTKFLT, kDefault}, {SIGRTMIN, kDefault},  {SIGRTMIN + 5, kDefault}, {SIGRTMAX, kDefault},
-      {SIGTERM, kDefault},   {SIGHUP, kDefault},    {SIGQUIT, kDefault},    {SIGPIPE, kDefault},
-      {SIGXFSZ, kDefault},   {SIGABRT, kDefault},   {SIGTRAP, kDefault},    {SIGSYS, kDefault},
+      {SIGUSR1, kDefault},      {SIGUSR2, kDefault},  {SIGALRM, kDefault}, {SIGXCPU, kDefault},   {SIGVTALRM, kDefault},
+      {SIGPROF, kDefault},      {SIGIO, kDefault},    {SIGPWR, kDefault},  {SIGSTKFLT, kDefault}, {SIGRTMIN, kDefault},
+      {SIGRTMIN + 5, kDefault}, {SIGRTMAX, kDefault}, {SIGTERM, kDefault}, {SIGHUP, kDefault},    {SIGQUIT, kDefault},
+      {SIGPIPE, kDefault},      {SIGXFSZ, kDefault},  {SIGABRT, kDefault}, {SIGTRAP, kDefault},   {SIGSYS, kDefault},
       {SIGILL, kDefault, true},  // a real fault: the handler cannot be entered again
-      {SIGHUP, kIgnored},    // nohup
+      {SIGHUP, kIgnored},        // nohup
       {SIGUSR2, kOwnHandler},
   };
 #ifndef __SANITIZE_ADDRESS__
@@ -225,7 +224,9 @@ TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
   Resize(80, 25);
   const termios shell = Modes();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.before == kIgnored ? ", ignored" : c.before == kOwnHandler ? ", own handler" : ""));
+    SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.before == kIgnored      ? ", ignored"
+                                                  : c.before == kOwnHandler ? ", own handler"
+                                                                            : ""));
     const pid_t pid = StartProgram([&c] {
       if (c.before == kIgnored) signal(c.sig, SIG_IGN);
       if (c.before == kOwnHandler) signal(c.sig, [](int) { _exit(42); });
@@ -239,12 +240,8 @@ TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
     const int status = Wait(pid);
     const std::string shown = Shown();
     switch (c.before) {
-      case kDefault:
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status;
-        break;
-      case kIgnored:
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'q') << "status " << status;
-        break;
+      case kDefault: EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << "status " << status; break;
+      case kIgnored: EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 'q') << "status " << status; break;
       case kOwnHandler:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 42) << "status " << status;
         tcsetattr(slave_, TCSANOW, &shell);  // the terminal was that handler's business

@@ -15,7 +15,9 @@ TEST_F(SetupTest, DefaultsAreSavedAsOneRecord) {
   SaveConfig(s);
   std::string bytes = m.tree.Get(kCfg);
   ASSERT_EQ(bytes.size(), 1033u);
-  EXPECT_EQ(bytes.substr(0, 9), "\x08" "C:\\Lord\\");
+  EXPECT_EQ(bytes.substr(0, 9),
+            "\x08"
+            "C:\\Lord\\");
   EXPECT_EQ(bytes.substr(256, 15), "\x0EYour Name Here");
   EXPECT_EQ(bytes.substr(512, 10), std::string(10, '\0'));
   EXPECT_EQ(bytes.substr(522, 255), std::string(255, '\xEE'));  // left as they were in memory
@@ -66,7 +68,7 @@ TEST_F(SetupTest, ConfigFileFailures) {
   m.tree.SetReadOnly(kCfg, true);
   auto end = m.Run([&](platform::Dos&) { LoadConfigOrDefaults(s); });
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 5);  // opened for reading and writing
+  EXPECT_EQ(end->code, 5);                                      // opened for reading and writing
   EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));  // given back on the way out
 
   end = m.Run([&](platform::Dos&) { SaveConfig(s); });

@@ -63,12 +63,12 @@ std::vector<Scenario> Scenarios() {
       {"uninstall",
        [](const TempTree& t) {
          PrepareLord(t);
-         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1",
-                                          kTitle, "y"}));
+         t.Put("LORD/3rdparty.dat", Crlf({"x", "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1", kTitle, "y"}));
        },
        {'k'},
        setup::UninstallAddOn,
-       {}, {}},
+       {},
+       {}},
       {"news into a new file",
        [](const TempTree& t) {
          PrepareLord(t);
@@ -76,7 +76,8 @@ std::vector<Scenario> Scenarios() {
        },
        {},
        setup::PostNews,
-       {}, {}},
+       {},
+       {}},
       {"configuration save",
        PrepareLord,
        {'c', ':', '\\', 'g', key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter},
@@ -84,7 +85,8 @@ std::vector<Scenario> Scenarios() {
          bool done = false;
          setup::SetupOptions(s, done);
        },
-       {}, {}},
+       {},
+       {}},
       {"launcher", PrepareLord, {}, setup::WriteLauncher, {}, {}},
       {"configuration of a game without a directory",
        [](const TempTree& t) {
@@ -96,7 +98,8 @@ std::vector<Scenario> Scenarios() {
          bool done = false;
          setup::SetupOptions(s, done);
        },
-       {}, {}},
+       {},
+       {}},
   };
 }
 
@@ -173,8 +176,8 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
         EXPECT_EQ(m.clock.slept_ms(), slept) << where << ": the rerun waited";
         for (const auto& f : kWatched) {
           std::string now = m.tree.Get(f);
-          bool either = std::find(sc.either_after_rerun.begin(), sc.either_after_rerun.end(), f) !=
-                        sc.either_after_rerun.end();
+          bool either =
+              std::find(sc.either_after_rerun.begin(), sc.either_after_rerun.end(), f) != sc.either_after_rerun.end();
           if (either) {
             EXPECT_TRUE(now == before.at(f) || now == after.at(f)) << where << ": rerun " << f;
           } else {
@@ -182,7 +185,8 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
           }
         }
         for (const auto& lock : kLocks) {
-          bool may_stay = std::find(sc.locks_may_stay.begin(), sc.locks_may_stay.end(), lock) != sc.locks_may_stay.end();
+          bool may_stay =
+              std::find(sc.locks_may_stay.begin(), sc.locks_may_stay.end(), lock) != sc.locks_may_stay.end();
           if (!may_stay) {
             EXPECT_FALSE(m.tree.Exists(lock)) << where << ": " << lock;
           }

@@ -20,10 +20,10 @@ TEST_F(SetupTest, GameNumberKeys) {
       {0, {key::kPgUp, key::kEnter}, 10},
       {1, {key::kUp, key::kLeft, key::kDown, key::kEnter}, 2},  // Left adds, Down subtracts
       {1, {key::kRight, key::kEnter}, 0},
-      {1, {'H', 'K', 'I', key::kEnter}, 13},                    // H, K: +1; I: +10
-      {20, {'M', 'P', 'Q', key::kEnter}, 8},                    // M, P: -1; Q: -10
+      {1, {'H', 'K', 'I', key::kEnter}, 13},  // H, K: +1; I: +10
+      {20, {'M', 'P', 'Q', key::kEnter}, 8},  // M, P: -1; Q: -10
       {1, {'h', 'k', 'q', '1', key::kF1, key::kHome, key::kEnter}, 1},
-      {1, {'+', '+', '+', key::kEsc}, 1},                       // Esc drops the changes
+      {1, {'+', '+', '+', key::kEsc}, 1},  // Esc drops the changes
       {7, {key::kEnter}, 7},
   };
   for (const auto& c : cases) {

@@ -34,12 +34,12 @@ TEST_F(SetupTest, FirstStartShowsTheAdviceScreenThenTheMenu) {
   EXPECT_EQ(Mid(menu.RowText(8), 13, 40), "  (2)  Install Hollow of the Korvane    ");
   EXPECT_EQ(Mid(menu.RowText(9), 13, 38), "  (3)  UnInstall Hollow of the Korvane");
   EXPECT_EQ(menu.At(10, 3).attr, 0x1A);
-  EXPECT_EQ(menu.At(15, 5).attr, 0x1F);   // "Use"
-  EXPECT_EQ(menu.At(19, 5).attr, 0x1A);   // " 'G' "
+  EXPECT_EQ(menu.At(15, 5).attr, 0x1F);  // "Use"
+  EXPECT_EQ(menu.At(19, 5).attr, 0x1A);  // " 'G' "
   EXPECT_EQ(menu.At(23, 5).attr, 0x1F);
   EXPECT_EQ(menu.At(15, 7).attr, 0x1F);
-  EXPECT_EQ(menu.At(13, 7).attr, 0x1A);   // the marker
-  EXPECT_EQ(menu.At(35, 7).attr, 0x1A);   // the hint
+  EXPECT_EQ(menu.At(13, 7).attr, 0x1A);  // the marker
+  EXPECT_EQ(menu.At(35, 7).attr, 0x1A);  // the hint
   EXPECT_EQ(menu.At(1, 1).ch, 0xC9);
 }
 
@@ -52,9 +52,9 @@ TEST_F(SetupTest, SelectionMovesWithArrowsAndDigitsAndWraps) {
     const char* hint;
   } steps[] = {
       {1, 7, 35, "<-Do This First"}, {2, 9, 55, "<-Are you sure?"},  // Up on (1) marks (3)
-      {3, 7, 35, "<-Do This First"},                                  // Down on (3) marks (1)
-      {4, 8, 52, "<-Recomended"},    {5, 7, 35, "<-Do This First"},  {6, 9, 55, "<-Are you sure?"},
-      {7, 8, 52, "<-Recomended"},    {8, 9, 55, "<-Are you sure?"},  {9, 7, 35, "<-Do This First"},
+      {3, 7, 35, "<-Do This First"},                                 // Down on (3) marks (1)
+      {4, 8, 52, "<-Recomended"},    {5, 7, 35, "<-Do This First"}, {6, 9, 55, "<-Are you sure?"},
+      {7, 8, 52, "<-Recomended"},    {8, 9, 55, "<-Are you sure?"}, {9, 7, 35, "<-Do This First"},
   };
   for (const auto& st : steps) {
     const auto& scr = AtKey(st.key);
@@ -78,7 +78,7 @@ TEST_F(SetupTest, InstallAndUninstallNeedSetupFirst) {
   EXPECT_EQ(AtKey(3).At(18, 10).attr, 0x1A);
   EXPECT_EQ(Mid(RowAt(4, 10), 18, 24), std::string(24, ' '));  // the next key blanks it
   EXPECT_EQ(Mid(RowAt(6, 10), 18, 24), std::string(24, ' '));  // UnInstall: nothing
-  EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "");               // and nothing done
+  EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "");              // and nothing done
   EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txt"));
 }
 
@@ -88,9 +88,9 @@ TEST_F(SetupTest, QuitQuestion) {
     size_t quit_at;  // the key that answers the question
     bool quits;
   } cases[] = {
-      {{key::kEsc, 'y'}, 2, true},   {{'Q', 'Y'}, 2, true},        {{'q', key::kEnter}, 2, true},
-      {{key::kPgDn, 'y'}, 2, true},  {{key::kEsc, 'n'}, 2, false},  {{key::kEsc, 'N'}, 2, false},
-      {{key::kEsc, key::kEsc}, 2, false},                           {{'q', 'x'}, 2, false},
+      {{key::kEsc, 'y'}, 2, true},        {{'Q', 'Y'}, 2, true},        {{'q', key::kEnter}, 2, true},
+      {{key::kPgDn, 'y'}, 2, true},       {{key::kEsc, 'n'}, 2, false}, {{key::kEsc, 'N'}, 2, false},
+      {{key::kEsc, key::kEsc}, 2, false}, {{'q', 'x'}, 2, false},
   };
   for (const auto& c : cases) {
     Machine fresh;
@@ -210,8 +210,8 @@ TEST_F(SetupTest, ChoosingAnotherGameTakesItsConfiguration) {
   m.tree.Put("LORD3/3rdparty.dat", kOther);
   const std::string kCall = "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E ";
   const std::string kTitle = "`8The H`7ollo`%w of t`7he Ko`8rvane";
-  auto end = RunSetup({'g', '+', '+', key::kEnter, '2', key::kEnter, 'k',   // game 3: install into LORD3
-                       'g', '-', '-', key::kEnter, '2', key::kEnter, 'k',   // game 1: install into LORD
+  auto end = RunSetup({'g', '+', '+', key::kEnter, '2', key::kEnter, 'k',  // game 3: install into LORD3
+                       'g', '-', '-', key::kEnter, '2', key::kEnter, 'k',  // game 1: install into LORD
                        'q', 'y'});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
@@ -259,7 +259,9 @@ TEST_F(SetupTest, AChosenGameWithoutConfigurationShowsTheDefaults) {
   ASSERT_TRUE(end);
   const std::string saved = m.tree.Get("DOORS/KORV/Korv2/Korvane.Cfg");
   ASSERT_EQ(saved.size(), 1033u);
-  EXPECT_EQ(saved.substr(0, 9), "\x08" "C:\\LORD\\");
+  EXPECT_EQ(saved.substr(0, 9),
+            "\x08"
+            "C:\\LORD\\");
   EXPECT_EQ(saved.substr(256, 15), "\x0EYOUR NAME HERE");
   EXPECT_EQ(saved.substr(512, 265), std::string(265, '\0'));  // nothing of game 1's reserved block
   EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kit/records.h"
 #include "bbs.h"
+#include "kit/records.h"
 #include "machine.h"
 #include "setup/game_dir.h"
 #include "setup/main_menu.h"

@@ -1,8 +1,8 @@
 #include "machine.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,9 +79,9 @@ struct FaultyHostFs::Durable {
   std::string root;
   int root_id = 0;
   int next_id = 1;
-  std::map<ino_t, int> live;                            // inode -> identity
-  std::map<int, Node> nodes;                            // identity -> what is on the disk
-  std::map<int, std::map<std::string, int>> entries;    // directory -> its entries on the disk
+  std::map<ino_t, int> live;                          // inode -> identity
+  std::map<int, Node> nodes;                          // identity -> what is on the disk
+  std::map<int, std::map<std::string, int>> entries;  // directory -> its entries on the disk
 
   bool Inside(const std::string& path) const {
     return path == root || path.compare(0, root.size() + 1, root + "/") == 0;
@@ -414,8 +414,7 @@ std::vector<std::pair<std::string, std::string>> TempTree::Files() const {
 Machine::Machine(const std::string& program_dir_rel, const std::string& cwd_rel)
     : Machine(std::make_shared<TempTree>(), program_dir_rel, cwd_rel) {}
 
-Machine::Machine(Machine& other, const std::string& program_dir_rel)
-    : Machine(other.tree_owner, program_dir_rel, "") {}
+Machine::Machine(Machine& other, const std::string& program_dir_rel) : Machine(other.tree_owner, program_dir_rel, "") {}
 
 Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_dir_rel, const std::string& cwd_rel)
     : tree_owner(std::move(shared)), tree(*tree_owner) {
@@ -430,7 +429,9 @@ Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_di
   platform::DosPath root;
   files = std::make_unique<platform::DosFiles>(fs, fs, drives, *platform::ParseDosPath(cwd_dos, root));
   dos = std::make_unique<platform::Dos>(*files, term, clock, program_dos + "setup",
-                                        [](int code, const std::string& text) { throw ProgramEnded{code, text}; });
+                                        [](int code, const std::string& text) {
+                                          throw ProgramEnded{code, text};
+                                        });
 }
 
 std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&)>& program) {

@@ -88,8 +88,7 @@ TEST(NameTwinsTest, ANameTwoEntriesAnswerToIsRefused) {
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->code, 5) << c.what;
     EXPECT_TRUE(end->text.starts_with("Runtime error 005 at ")) << c.what;
-    EXPECT_NE(OneLine(end->text).find("answer to this DOS name: " + c.names), std::string::npos)
-        << c.what << end->text;
+    EXPECT_NE(OneLine(end->text).find("answer to this DOS name: " + c.names), std::string::npos) << c.what << end->text;
     const auto after = Files(m.tree);
     for (const std::string& path : c.untouched) {
       EXPECT_EQ(after.contains(path) ? after.at(path) : "<missing>",

@@ -72,8 +72,8 @@ TEST(ConvertEntry, TheListIsFoundInLordsDirectory) {
       m.tree.Put(GameRel(9) + "Korvane.Cfg", cfg);
       m.tree.Put(kList, Lines({OldLine(9)}));
       EXPECT_FALSE(Convert(m, 9)) << lord;
-      const std::vector<std::pair<std::string, std::string>> expected = {
-          {GameRel(9) + "Korvane.Cfg", cfg}, {kList, Lines({NewLine(9)})}};
+      const std::vector<std::pair<std::string, std::string>> expected = {{GameRel(9) + "Korvane.Cfg", cfg},
+                                                                         {kList, Lines({NewLine(9)})}};
       EXPECT_EQ(m.tree.Files(), expected) << lord;
     }
   }

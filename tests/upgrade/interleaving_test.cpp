@@ -8,16 +8,16 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <string>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "bbs.h"
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
 #include "setup/setup_options.h"
-#include "bbs.h"
 #include "upgrade_files.h"
 
 namespace {
@@ -190,8 +190,8 @@ TEST(InterleavingTest, AStaleLockIsBrokenOnceAndALiveOneNever) {
     baton.WaitForTurn(me);
     auto end = m.Run([&](platform::Dos&) { SetupOp(m, game, {'k'}, setup::InstallAddOn); });
     if (end) trouble += "game " + std::to_string(game) + " ended with " + std::to_string(end->code) + "; ";
-    if (m.term.at_key().empty() || m.term.at_key().back().RowText(16).substr(12, 36) !=
-                                         "The Hollow of the Korvane installed.") {
+    if (m.term.at_key().empty() ||
+        m.term.at_key().back().RowText(16).substr(12, 36) != "The Hollow of the Korvane installed.") {
       trouble += "game " + std::to_string(game) + " not installed; ";
     }
     baton.Finish(me);

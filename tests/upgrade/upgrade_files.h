@@ -53,7 +53,7 @@ struct Player {
   int name_length = -1;  // the stored length byte; -1: the name's length
   uint8_t small = 200;   // the 8-bit value that 1.5 widens
   std::string text = "a long tale";
-  int seed = 1;          // makes the other values differ between players
+  int seed = 1;  // makes the other values differ between players
 };
 
 inline std::string Bytes(int first, int count) {
@@ -66,13 +66,13 @@ inline std::string Bytes(int first, int count) {
 inline std::string OldPlayer(const Player& p) {
   uint8_t length = static_cast<uint8_t>(p.name_length < 0 ? p.name.size() : p.name_length);
   std::string r = Field(length, p.name, 50, '\xCC');  // 0..50
-  r += Bytes(p.seed + 1, 6);                           // 51..56
-  r += Bytes(p.seed + 10, 4);                          // 57..60
-  r += static_cast<char>(p.small);                     // 61
-  r += Bytes(p.seed + 20, 4);                          // 62..65
-  r += Bytes(p.seed + 30, 2);                          // 66..67
-  r += static_cast<char>(p.seed + 40);                 // 68
-  r += Field(p.text, 255, '\xDD');                     // 69..324
+  r += Bytes(p.seed + 1, 6);                          // 51..56
+  r += Bytes(p.seed + 10, 4);                         // 57..60
+  r += static_cast<char>(p.small);                    // 61
+  r += Bytes(p.seed + 20, 4);                         // 62..65
+  r += Bytes(p.seed + 30, 2);                         // 66..67
+  r += static_cast<char>(p.seed + 40);                // 68
+  r += Field(p.text, 255, '\xDD');                    // 69..324
   return r;
 }
 
@@ -84,11 +84,11 @@ inline std::string NewPlayer(const Player& p) {
   r += Bytes(p.seed + 10, 4);                           // 57..60
   r += static_cast<char>(p.small);                      // 61..62, little-endian
   r += '\0';
-  r += Bytes(p.seed + 20, 4);                           // 63..66
-  r += Bytes(p.seed + 30, 2);                           // 67..68
-  r += static_cast<char>(p.seed + 40);                  // 69
-  r += Field(p.text, 255);                              // 70..325
-  r += '\0';                                            // 326, new in 1.5
+  r += Bytes(p.seed + 20, 4);           // 63..66
+  r += Bytes(p.seed + 30, 2);           // 67..68
+  r += static_cast<char>(p.seed + 40);  // 69
+  r += Field(p.text, 255);              // 70..325
+  r += '\0';                            // 326, new in 1.5
   return r;
 }
 

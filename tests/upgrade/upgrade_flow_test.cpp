@@ -101,8 +101,9 @@ class ProgressTerminal final : public platform::Terminal {
 TEST(UpgradeProgress, All768StepsAreShownInTurn) {
   Machine m;
   ProgressTerminal term;
-  platform::Dos dos(*m.files, term, m.clock, "C:\\DOORS\\KORV\\upgrade",
-                    [](int code, const std::string& text) { throw ProgramEnded{code, text}; });
+  platform::Dos dos(*m.files, term, m.clock, "C:\\DOORS\\KORV\\upgrade", [](int code, const std::string& text) {
+    throw ProgramEnded{code, text};
+  });
   int code = -1;
   try {
     upgrade::RunUpgrade(dos);
@@ -183,8 +184,8 @@ TEST(UpgradeProgress, AFailureLeavesTheFailingGamesCharacter) {
 // from another one, the same files come out, and nothing in the current
 // directory is touched.
 TEST(UpgradeFlow, ConvertsEveryGameFromAnyCurrentDirectory) {
-  const std::string list = "OTHER ADDON\r\n" + OldLine(0) + "\r\n" + kTitle + "\r\n" + OldLine(1) + "\r\n" +
-                           kTitle + "\r\n" + OldLine(255) + "\r\n" + kTitle + "\r\n";
+  const std::string list = "OTHER ADDON\r\n" + OldLine(0) + "\r\n" + kTitle + "\r\n" + OldLine(1) + "\r\n" + kTitle +
+                           "\r\n" + OldLine(255) + "\r\n" + kTitle + "\r\n";
   const std::string new_list = "OTHER ADDON\r\n" + NewLine(0) + "\r\n" + kTitle + "\r\n" + NewLine(1) + "\r\n" +
                                kTitle + "\r\n" + NewLine(255) + "\r\n" + kTitle + "\r\n";
   const Player p1{.name = "One", .small = 7, .seed = 3}, p2{.name = "Two", .small = 255, .seed = 9};
@@ -240,8 +241,9 @@ TEST(UpgradeFlow, ANoteOnAProgramDirectoryDosCannotName) {
     EXPECT_EQ(Trimmed(m.Row(5)), "");
     const std::string note = Trimmed(m.Row(6)) + " " + Trimmed(m.Row(7));
     if (with_line) {
-      EXPECT_EQ(note, "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or "
-                      "the emulator's short name).");
+      EXPECT_EQ(note,
+                "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or "
+                "the emulator's short name).");
     } else {
       EXPECT_EQ(note, " ");
     }
