@@ -28,6 +28,7 @@
 
 #include "bench_util.h"
 #include "kit/files.h"
+#include "kit/locks.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
 #include "platform/dos.h"

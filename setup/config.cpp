@@ -4,6 +4,7 @@
 
 #include "kit/files.h"
 #include "kit/game_files.h"
+#include "kit/locks.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 

@@ -1,7 +1,6 @@
 // The small file-system vocabulary both programs share: whether a file or
 // a directory exists, deleting a file that may be there, the program's
-// directory, and the lock files that keep two programs from rewriting one
-// shared file at the same time.
+// directory. The lock files are kit/locks.h.
 #pragma once
 
 #include <source_location>
@@ -39,25 +38,6 @@ void DeleteIfExists(Dos& dos, const DosName& name);
 Text ProgramDir(const Dos& dos);
 /// The same with a to z upper-cased.
 Text ProgramDirUpper(const Dos& dos);
-
-/// The lock file's name: `name` with its last character replaced by "X".
-DosName LockName(const DosName& name);
-/// Creates the lock file of `name` with an exclusive create and holds it,
-/// waiting while any entry has its name. A lock of the kit whose holder
-/// lives is waited on for as long as it takes (after about 3 seconds the
-/// bottom row says who holds it and that Ctrl-Break ends the wait); one
-/// whose holder is gone is removed at once. Any other entry (another
-/// program's lock) that stands unchanged for about 55 ticks is removed as
-/// stale: that very entry, a link itself and never what it points to. The
-/// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
-/// cannot be removed ends the program.
-void AcquireLock(Dos& dos, const DosName& name);
-/// Gives the lock of `name` back: its file goes, if it still is the one
-/// this program made (or, for a lock it does not hold, if it is there).
-void ReleaseLock(Dos& dos, const DosName& name);
-/// Takes the lock of an existing file and returns true; when the file is
-/// missing, says so on the screen and ends the program with exit code 0.
-bool RequireFile(Dos& dos, const DosName& name);
 
 /// `dir` and a file name joined with exactly one backslash between them.
 Text JoinPath(std::string_view dir, std::string_view name);

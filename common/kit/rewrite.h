@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/files.h"
+#include "kit/locks.h"
 
 namespace kit {
 

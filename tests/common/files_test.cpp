@@ -1,5 +1,6 @@
 // Existence tests, deletion, the program's directory and the lock files.
 #include "kit/files.h"
+#include "kit/locks.h"
 
 #include <gtest/gtest.h>
 

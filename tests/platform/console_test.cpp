@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/files.h"
+#include "kit/locks.h"
 #include "machine.h"
 
 namespace {

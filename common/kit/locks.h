@@ -1,0 +1,31 @@
+// The lock files that keep two programs from rewriting one shared file at
+// the same time: the guarded name with its last character replaced by "X",
+// whose existence alone is the lock for every program of the kind. How the
+// kit makes one and tells who holds one is platform/lock_files.h; how a
+// program waits for one is here.
+#pragma once
+
+#include "kit/files.h"
+
+namespace kit {
+
+/// The lock file's name: `name` with its last character replaced by "X".
+DosName LockName(const DosName& name);
+/// Creates the lock file of `name` with an exclusive create and holds it,
+/// waiting while any entry has its name. A lock of the kit whose holder
+/// lives is waited on for as long as it takes (after about 3 seconds the
+/// bottom row says who holds it and that Ctrl-Break ends the wait); one
+/// whose holder is gone is removed at once. Any other entry (another
+/// program's lock) that stands unchanged for about 55 ticks is removed as
+/// stale: that very entry, a link itself and never what it points to. The
+/// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
+/// cannot be removed ends the program.
+void AcquireLock(Dos& dos, const DosName& name);
+/// Gives the lock of `name` back: its file goes, if it still is the one
+/// this program made (or, for a lock it does not hold, if it is there).
+void ReleaseLock(Dos& dos, const DosName& name);
+/// Takes the lock of an existing file and returns true; when the file is
+/// missing, says so on the screen and ends the program with exit code 0.
+bool RequireFile(Dos& dos, const DosName& name);
+
+}  // namespace kit
