@@ -327,21 +327,51 @@ int PosixHostFs::SyncDir(const std::string& path) {
 
 // Lock files are readable by everybody, whatever the umask: a waiter of
 // another user must be able to tell who holds the lock.
+//
+// The lock is made whole (its content written, the host's lock on it taken)
+// under a name of this process's own beside it, and then linked to its
+// name in one step, which fails when any entry has the name: no waiter
+// ever finds it empty, as one killed between its create and its write
+// would leave it, which would look like another program's lock. The name
+// of its own is swept as a leftover new file if the process dies before it
+// is gone. Where the file system has no hard links, the lock is made at
+// its name directly.
 int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
+  static unsigned made = 0;
+  struct stat s;
+  if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
   SignalsWait wait;
-  const int f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  const std::string whole = path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
+  const std::string& made_at = content.empty() ? path : whole;
+  int f = ::open(made_at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
   if (f < 0) return errno;
-  Mark(path, f);
   (void)::fchmod(f, 0644);
-  if (TakeHostLock(f, LOCK_EX) == 0 && !content.empty()) {
+  const bool held = TakeHostLock(f, LOCK_EX) == 0;
+  if (held && !content.empty()) {
     size_t put = 0;
     if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
-      UnmarkForExit(path);
-      ::unlink(path.c_str());
+      ::unlink(made_at.c_str());
       ::close(f);
       return err;
     }
   }
+  if (made_at != path) {
+    const int linked = ::link(whole.c_str(), path.c_str()) == 0 ? 0 : errno;
+    ::unlink(whole.c_str());
+    if (linked == EPERM || linked == EOPNOTSUPP || linked == ENOSYS) {
+      // No hard links here: made at its name, empty until written.
+      ::close(f);
+      f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+      if (f < 0) return errno;
+      (void)::fchmod(f, 0644);
+      size_t put = 0;
+      if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
+    } else if (linked != 0) {
+      ::close(f);
+      return linked;
+    }
+  }
+  Mark(path, f);
   *fd = f;
   return 0;
 }

@@ -175,6 +175,22 @@ for sig in TERM HUP INT KILL; do
   expect_eq "$(leftovers)" "" "left behind after the upgrade that followed SIG$sig"
   diff -r "$WORK/clean" "$WORK/stopped" > /dev/null || fail "after SIG$sig and a rerun: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
 done
+# ... and killed at moments spread over the whole run, the configurations'
+# sweep (one lock taken after another) among them.
+for round in 1 2 3 4 5 6; do
+  v1_games "$WORK/stopped" 0 128 "30 * 256"
+  upgrade_until "$WORK/stopped"
+  sleep "0.$((RANDOM % 8 + 1))"
+  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
+  [ -z "$pid" ] || kill -KILL "$pid"
+  wait_exit 10 > /dev/null
+  start=$(date +%s%N)
+  upgrade_until "$WORK/stopped"
+  expect_eq "$(wait_exit 60)" 0 "the upgrade after a kill, round $round"
+  took=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ "$took" -lt 3000 ] || fail "the upgrade after a kill took $took ms, round $round: it waited on a lock"
+  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null || fail "after a kill and a rerun, round $round"
+done
 
 # --- 4. two files that answer to one DOS name ---
 board
