@@ -36,7 +36,10 @@ bool RewriteList(State& s, bool with_entry) {
       out.WriteLn(kit::kTitleLine);
     }
     // A missing list (when uninstalling) reads as an empty one.
-    if (!kit::FileExists(dos, list)) return true;
+    if (!kit::FileExists(dos, list)) {
+      kit::NoteNotFound(dos, "LORD's list", list);
+      return true;
+    }
     kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
     const Text key = kit::EntryKey(s.GameNumber);
@@ -64,6 +67,7 @@ void InstallAddOn(State& s) {
   // Without LORD's list there is nothing to install into: say so and go
   // back to the menu, with no news item and no word of success.
   if (!kit::FileExists(s.dos, list)) {
+    kit::NoteNotFound(s.dos, "LORD's list", list);
     static constexpr std::string_view kNoList = "Cannot find 3rdparty.dat";
     static constexpr std::string_view kNoLord = "Have you run LORD at least once yet?";
     con.WriteAt(16, 10, kNoList);

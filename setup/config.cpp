@@ -44,7 +44,7 @@ bool ReadStoredRecord(State& s) {
     kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
     file.Reset();
     DosError err = file.TryRead(s.config.bytes.data());
-    if (err != platform::DosError::kDiskReadError) kit::FailOnError(s.dos, err);
+    if (err != platform::DosError::kDiskReadError) kit::FailOnError(s.dos, err, kit::Doing{"Reading", name});
     loaded = err == platform::DosError::kOk;
     file.Close();
   }

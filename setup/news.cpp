@@ -33,6 +33,7 @@ void PostNews(State& s) {
       .target = news, .locks = {news, kit::JoinPath(s.config.LordPath(), "Temp.www")}, .release_in_order = true};
   kit::RewriteFile(dos, how, [&](kit::NewFile& out) {
     if (!kit::FileExists(dos, news)) {
+      kit::NoteNotFound(dos, "LORD's news", news);
       for (std::string_view line : kNewsHeader) out.WriteLn(line);
       for (std::string_view line : kNewsBlock) out.WriteLn(line);
       return true;

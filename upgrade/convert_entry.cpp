@@ -26,7 +26,8 @@ void EntryConversion::Add(uint8_t n, const std::source_location& where) {
   // A list that is not there ends the run at this game, while its progress
   // character is the one on the screen, before any later game is shown.
   platform::DosFileInfo info;
-  kit::FailOnError(dos_, dos_.files().GetAttributes(list, &info), where, 4);
+  kit::FailOnError(dos_, dos_.files().GetAttributes(list, &info), kit::Doing{"Looking for LORD's list", list}, where,
+                   4);
   if (!lines_.empty() && list != list_) Rewrite();
   list_ = list;
   lines_.emplace(OldLaunchLine(dos_, n), kit::LaunchLine(dos_, n));
@@ -47,7 +48,7 @@ void EntryConversion::Rewrite() {
   // A list gone since its games were seen ends the run before its lock is
   // made, so nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
-  kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info));
+  kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info), kit::Doing{"Looking for LORD's list", list_});
   kit::RewriteFile(dos_, kit::Rewrite{.target = list_, .locks = {list_}}, [&](kit::NewFile& out) {
     kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
     in.Reset();

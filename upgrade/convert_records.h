@@ -37,7 +37,11 @@ platform::FileVersion ConvertRecords(Dos& dos, const Text& from, kit::NewFile& o
   constexpr size_t kRecordsPerRead = 1024;
   kit::RecordFile old_file(dos, from, Old::kSize);
   old_file.Reset(where, 1);
-  if (old_file.size() % Old::kSize != 0) kit::FailOnError(dos, platform::DosError::kDiskReadError, where, 3);
+  if (old_file.size() % Old::kSize != 0) {
+    const std::string why = "its " + std::to_string(old_file.size()) + " bytes are no whole number of records of " +
+                            std::to_string(Old::kSize) + " bytes";
+    dos.Fail(platform::DosError::kDiskReadError, platform::Doing{"Reading", from, why}, where, 3);
+  }
   std::vector<uint8_t> in(kRecordsPerRead * Old::kSize);
   while (const size_t n = old_file.ReadMany(in.data(), kRecordsPerRead, where, 3)) {
     uint8_t* to = out.Append(n * New::kSize);

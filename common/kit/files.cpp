@@ -4,8 +4,8 @@ namespace kit {
 
 namespace {
 // A look-up that may not guess: two host entries answer to the name.
-void FailOnTwins(Dos& dos, DosError err, const std::source_location& where) {
-  if (err == DosError::kNameTwins) dos.Fail(err, where);
+void FailOnTwins(Dos& dos, DosError err, const DosName& name, const std::source_location& where) {
+  if (err == DosError::kNameTwins) dos.Fail(err, Doing{"Looking up", name}, where);
 }
 
 }  // namespace
@@ -13,7 +13,7 @@ void FailOnTwins(Dos& dos, DosError err, const std::source_location& where) {
 bool FileExists(Dos& dos, const DosName& name, const std::source_location& where) {
   platform::DosFileInfo info;
   const DosError err = dos.files().GetAttributes(name, &info);
-  FailOnTwins(dos, err, where);
+  FailOnTwins(dos, err, name, where);
   return err == DosError::kOk && !info.is_dir;
 }
 
@@ -26,12 +26,16 @@ bool DirExists(Dos& dos, const DosName& path, const std::source_location& where)
   if (p.empty() || p.back() == ':') p += '\\';
   platform::DosFileInfo info;
   const DosError err = dos.files().GetAttributes(p, &info);
-  FailOnTwins(dos, err, where);
+  FailOnTwins(dos, err, path, where);
   return err == DosError::kOk && info.is_dir;
 }
 
+void NoteNotFound(Dos& dos, std::string_view what, const DosName& name) {
+  dos.NoteAtEnd(platform::NotFoundNote(dos.files(), what, name));
+}
+
 void DeleteIfExists(Dos& dos, const DosName& name) {
-  if (FileExists(dos, name)) FailOnError(dos, dos.files().Delete(name));
+  if (FileExists(dos, name)) FailOnError(dos, dos.files().Delete(name), Doing{"Deleting", name});
 }
 
 Text ProgramDir(const Dos& dos) {

@@ -11,6 +11,7 @@
 
 namespace kit {
 
+using platform::Doing;
 using platform::Dos;
 using platform::DosError;
 using platform::DosName;
@@ -21,6 +22,12 @@ inline void FailOnError(Dos& dos, DosError err, const std::source_location& wher
                         int step = 0) {
   if (err != DosError::kOk) dos.Fail(err, where, step);
 }
+/// The same, the lines after the runtime error line telling what was being
+/// done to which file, and why it failed.
+inline void FailOnError(Dos& dos, DosError err, const Doing& doing,
+                        const std::source_location& where = std::source_location::current(), int step = 0) {
+  if (err != DosError::kOk) dos.Fail(err, doing, where, step);
+}
 
 /// True when `name` (the whole text) names a file: not a directory, not a
 /// missing entry, not a bad name. Fails only for a name that two host
@@ -29,6 +36,9 @@ bool FileExists(Dos& dos, const DosName& name, const std::source_location& where
 /// True when `path` names a directory; "C:\LORD" and "C:\LORD\" alike,
 /// "" the root of the current drive. Fails only as FileExists does.
 bool DirExists(Dos& dos, const DosName& path, const std::source_location& where = std::source_location::current());
+/// Notes, for the end of the run, that `what` ("LORD's list") was looked for
+/// as `name` and not found, and where on the host that was.
+void NoteNotFound(Dos& dos, std::string_view what, const DosName& name);
 /// Deletes the file when FileExists says it is there. A failed delete (a
 /// read-only file) ends the program.
 void DeleteIfExists(Dos& dos, const DosName& name);

@@ -62,13 +62,13 @@ void AcquireLock(Dos& dos, const DosName& name) {
   for (;;) {
     DosError err = locks.Take(lock);
     if (err == DosError::kOk) break;
-    if (err != DosError::kFileExists) FailOnError(dos, err);
+    if (err != DosError::kFileExists) FailOnError(dos, err, Doing{"Making the lock file", lock});
     platform::LockLook look;
-    FailOnError(dos, locks.Look(lock, &look));
+    FailOnError(dos, locks.Look(lock, &look), Doing{"Looking at the lock file", lock});
     const uint64_t now = dos.clock().Ticks();
     bool broken = false;
     if (look.verdict == platform::LockLook::kDead) {
-      FailOnError(dos, locks.Break(lock, look));
+      FailOnError(dos, locks.Break(lock, look), Doing{"Removing the stale lock file", lock});
       broken = true;
     } else if (look.verdict != platform::LockLook::kGone) {
       if (!seen_any || !look.entry.SameEntry(seen)) {
@@ -77,7 +77,7 @@ void AcquireLock(Dos& dos, const DosName& name) {
         seen_since = now;
       }
       if (look.verdict == platform::LockLook::kUnknown && now - seen_since >= kStaleLockTicks) {
-        FailOnError(dos, locks.Break(lock, look));
+        FailOnError(dos, locks.Break(lock, look), Doing{"Removing the stale lock file", lock});
         broken = true;
       } else if (look.verdict == platform::LockLook::kHeld && now - start >= kStaleLockTicks) {
         dos.con().ShowOverlay(kWaitRow, WaitText(lock, look.holder), kWaitColours);
@@ -94,13 +94,17 @@ void AcquireLock(Dos& dos, const DosName& name) {
   }
 }
 
-void ReleaseLock(Dos& dos, const DosName& name) { FailOnError(dos, dos.locks().Give(LockName(name))); }
+void ReleaseLock(Dos& dos, const DosName& name) {
+  const DosName lock = LockName(name);
+  FailOnError(dos, dos.locks().Give(lock), Doing{"Removing the lock file", lock});
+}
 
 bool RequireFile(Dos& dos, const DosName& name) {
   if (FileExists(dos, name)) {
     AcquireLock(dos, name);
     return true;
   }
+  NoteNotFound(dos, "The file", name);
   dos.con().Write("File ");
   dos.con().Write(name.text());
   dos.con().WriteLn(" not found error.");

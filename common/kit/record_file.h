@@ -47,9 +47,14 @@ class RecordFile {
  private:
   static constexpr size_t kBuffer = 64 * 1024;
 
+  // What a failure was doing, for the lines after the runtime error line.
+  Doing Reading() const { return Doing{"Reading", name_}; }
+  Doing ShortRead() const { return Doing{"Reading", name_, short_}; }
+
   Dos& dos_;
   DosName name_;
   size_t record_size_;
+  std::string short_;  // why a read came up short
   platform::DosHandle handle_;
   uint64_t size_ = 0;  // the file's size
   platform::FileVersion version_;

@@ -3,20 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/cp437.h"
-
 namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
 enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
-
-// What ends a run whose target another program changed meanwhile.
-std::string ChangedNote(const DosName& target) {
-  return platform::Cp437ToUtf8(target.text()).value_or(target.text()) +
-         " changed while the program was making its new content, so it is left as the other program wrote it. "
-         "Run the program again.";
-}
 
 }  // namespace
 
@@ -24,7 +15,7 @@ void NewFile::Create() {
   if (sibling_.host.empty()) {
     const DosError err = dos_.replace().CreateSibling(target_, access_of_, &sibling_);
     if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
-    FailOnError(dos_, err, where_, kCreate);
+    FailOnError(dos_, err, Doing{"Making the new file for", target_}, where_, kCreate);
   }
 }
 
@@ -50,7 +41,8 @@ uint8_t* NewFile::Append(size_t n) {
 void NewFile::Flush() {
   Create();
   if (buf_.empty()) return;
-  FailOnError(dos_, dos_.files().Write(handle_.fd(), buf_.data(), buf_.size()), where_, kWrite);
+  FailOnError(dos_, dos_.files().Write(handle_.fd(), buf_.data(), buf_.size()),
+              Doing{"Writing the new file for", target_}, where_, kWrite);
   buf_.clear();
 }
 
@@ -67,20 +59,25 @@ void NewFile::Sync(Dos& dos, const std::vector<NewFile*>& files) {
   for (const NewFile* file : files) handles.push_back(file->handle_.fd());
   std::vector<DosError> errs;
   dos.files().CommitEach(handles, &errs);
-  for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kCommit);
-  for (NewFile* file : files) FailOnError(dos, file->handle_.Close(), file->where_, kClose);
+  for (size_t i = 0; i < files.size(); ++i) {
+    FailOnError(dos, errs[i], Doing{"Pushing to the disk the new file for", files[i]->target_}, files[i]->where_,
+                kCommit);
+  }
+  for (NewFile* file : files) {
+    FailOnError(dos, file->handle_.Close(), Doing{"Closing the new file for", file->target_}, file->where_, kClose);
+  }
 }
 
 void NewFile::Replace(const platform::FileVersion& read) {
   const DosError err = dos_.replace().ReplaceWithSibling(sibling_, target_, read);
-  if (err == DosError::kFileChanged) dos_.Fail(err, where_, kReplace, ChangedNote(target_));
-  FailOnError(dos_, err, where_, kReplace);
+  FailOnError(dos_, err, Doing{"Replacing", target_}, where_, kReplace);
 }
 
 void NewFile::Discard() {
   if (sibling_.host.empty()) return;
-  if (handle_.is_open()) FailOnError(dos_, handle_.Close(), where_, kClose);
-  FailOnError(dos_, dos_.replace().RemoveSibling(sibling_), where_, kDiscard);
+  if (handle_.is_open()) FailOnError(dos_, handle_.Close(), Doing{"Closing the new file for", target_}, where_, kClose);
+  FailOnError(dos_, dos_.replace().RemoveSibling(sibling_), Doing{"Removing the new file for", target_}, where_,
+              kDiscard);
 }
 
 void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
@@ -88,7 +85,10 @@ void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
   for (const NewFile* file : files) dirs.push_back(file->directory());
   std::vector<DosError> errs;
   dos.files().SyncDirectories(dirs, &errs);
-  for (size_t i = 0; i < files.size(); ++i) FailOnError(dos, errs[i], files[i]->where_, kDirectory);
+  for (size_t i = 0; i < files.size(); ++i) {
+    FailOnError(dos, errs[i], Doing{"Pushing to the disk the directory of", files[i]->target_}, files[i]->where_,
+                kDirectory);
+  }
 }
 
 RewriteBatch::RewriteBatch(Dos& dos, const BatchBounds& bounds)
@@ -103,7 +103,7 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   // written.
   // (What else the look-up finds is for the steps below to meet.)
   if (dos_.files().MayReplace(how.target) == DosError::kAccessDenied) {
-    FailOnError(dos_, DosError::kAccessDenied, where, kCreate);
+    FailOnError(dos_, DosError::kAccessDenied, Doing{"Replacing", how.target}, where, kCreate);
   }
   // A rewrite of a file that a waiting one rewrites, or under a lock that
   // a waiting one holds, comes after it as one rewrite after the other: what
@@ -137,7 +137,7 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   // The target as the build finds it: what replaces it must be made from
   // this very content.
   platform::FileVersion read;
-  FailOnError(dos_, dos_.files().VersionOf(how.target, &read), where, kReplace);
+  FailOnError(dos_, dos_.files().VersionOf(how.target, &read), Doing{"Looking up", how.target}, where, kReplace);
   const DosName& access_of = how.access_of.text().empty() ? how.target : how.access_of;
   auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);
   if (!build(*file)) {
@@ -175,7 +175,7 @@ void RewriteBatch::Commit() {
 
 void RewriteBatch::Deleted(const DosName& name, const std::source_location& where) {
   std::string dir;
-  FailOnError(dos_, dos_.files().HostDirectoryOf(name, &dir), where, kDirectory);
+  FailOnError(dos_, dos_.files().HostDirectoryOf(name, &dir), Doing{"Looking up", name}, where, kDirectory);
   deleted_in_.insert(dir);
 }
 

@@ -12,14 +12,14 @@ TextFile::TextFile(Dos& dos, const DosName& name, LineRule rule) : dos_(dos), na
 
 void TextFile::Reset(const Where& where) {
   if (handle_.is_open()) Close(where);
-  FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), where);
+  FailOnError(dos_, dos_.files().Open(name_, platform::DosOpen::kRead, &handle_), Doing{"Opening", name_}, where);
   buf_.clear();
   buf_pos_ = 0;
   at_end_ = false;
 }
 
 int TextFile::Peek(const Where& where) {
-  if (!handle_.is_open()) FailOnError(dos_, DosError::kFileNotOpen, where);
+  if (!handle_.is_open()) FailOnError(dos_, DosError::kFileNotOpen, Doing{"Reading", name_}, where);
   if (buf_pos_ == buf_.size()) {
     if (at_end_) return -1;
     buf_.resize(kReadChunk);
@@ -27,7 +27,7 @@ int TextFile::Peek(const Where& where) {
     DosError err = dos_.files().Read(handle_.fd(), buf_.data(), buf_.size(), &got);
     buf_.resize(got);
     buf_pos_ = 0;
-    FailOnError(dos_, err, where);
+    FailOnError(dos_, err, Doing{"Reading", name_}, where);
     if (got == 0) {
       at_end_ = true;
       return -1;
@@ -94,6 +94,6 @@ std::string_view TextFile::ReadLnView(const Where& where) {
   return line;
 }
 
-void TextFile::Close(const Where& where) { FailOnError(dos_, handle_.Close(), where); }
+void TextFile::Close(const Where& where) { FailOnError(dos_, handle_.Close(), Doing{"Closing", name_}, where); }
 
 }  // namespace kit

@@ -1,8 +1,10 @@
 #include "platform/dos.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/messages.h"
 
 namespace platform {
@@ -38,7 +40,31 @@ void Dos::End(int code, const std::string& text) {
   std::abort();  // an ExitFn that returns is a fault of its own
 }
 
-void Dos::Exit(int code) { End(code, ""); }
+// The screen shows code page 437: a host path that has no form there
+// shows its other characters as "?".
+void Dos::Exit(int code) {
+  for (const std::string& note : end_notes_) {
+    const std::string lines = FitLines(note);
+    for (size_t start = 0; start < lines.size();) {
+      const size_t end = lines.find('\n', start);
+      const std::string_view line = std::string_view(lines).substr(start, end - start);
+      std::string shown;
+      for (size_t i = 0; i < line.size();) {
+        size_t n = 1;
+        while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+        shown += Utf8ToCp437(line.substr(i, n)).value_or("?");
+        i += n;
+      }
+      console_.WriteLn(shown);
+      start = end + 1;
+    }
+  }
+  End(code, "");
+}
+
+void Dos::NoteAtEnd(std::string note) {
+  if (std::find(end_notes_.begin(), end_notes_.end(), note) == end_notes_.end()) end_notes_.push_back(std::move(note));
+}
 
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
@@ -49,6 +75,12 @@ void Dos::Fail(DosError err, const std::source_location& where, int step, std::s
   before_failure_.clear();
   for (auto& [id, work] : works) work();
   End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + (note.empty() ? "" : FitLines(note)));
+}
+
+void Dos::Fail(DosError err, const Doing& doing, const std::source_location& where, int step) {
+  std::string note = err == DosError::kNameTwins ? files_.TakeNote() : std::string();
+  if (note.empty()) note = FailureNote(files_, err, doing, ProgramName(program_path_));
+  Fail(err, where, step, std::move(note));
 }
 
 void Dos::Sleep(int ms) {

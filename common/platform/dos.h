@@ -8,11 +8,13 @@
 #include <map>
 #include <source_location>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
+#include "platform/failure_note.h"
 #include "platform/lock_files.h"
 #include "platform/replace_files.h"
 #include "platform/runtime_error.h"
@@ -54,6 +56,9 @@ class Dos {
   /// columns, and the program ends with `err`'s number as its exit code.
   /// Files are not closed.
   [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {});
+  /// The same, the note telling what `doing` was doing, to which file, why
+  /// it failed and what to do (FailureNote).
+  [[noreturn]] void Fail(DosError err, const Doing& doing, const std::source_location& where, int step = 0);
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
   /// so that a failure leaves the files as one rewrite after the other
@@ -74,6 +79,11 @@ class Dos {
     uint64_t id_;
   };
 
+  /// A note for the end of a normal run (a file the run looked for and did
+  /// not find): written below the last screen when the program ends with
+  /// Exit, once however often it is noted, broken into lines of 80 columns.
+  void NoteAtEnd(std::string note);
+
   /// Pauses the program, the screen brought up to date first; Ctrl-Break
   /// pressed before or during the pause ends the program.
   void Sleep(int ms);
@@ -89,6 +99,7 @@ class Dos {
   std::string program_path_;
   ExitFn exit_;
   std::map<uint64_t, std::function<void()>> before_failure_;  // by registration
+  std::vector<std::string> end_notes_;
   uint64_t works_registered_ = 0;
 };
 

@@ -320,6 +320,71 @@ DosError DosFiles::HostPath(const DosName& name, std::string* host) {
   return DosError::kOk;
 }
 
+DosFiles::Diagnosis DosFiles::Diagnose(const DosName& name) {
+  Diagnosis d;
+  if (!name.fits()) {
+    d.kind = Diagnosis::kTooLong;
+    return d;
+  }
+  auto path = ParseDosPath(name.text(), cwd_);
+  if (!path) {
+    d.kind = Diagnosis::kNotDos;
+    return d;
+  }
+  d.drive = path->drive;
+  if (drives_.Root(path->drive).empty()) {
+    d.kind = Diagnosis::kNoDrive;
+    return d;
+  }
+  const std::string saved_note = note_;  // a look-up here must not take the program's note
+  Resolved r;
+  const DosError err = Resolve(name, &r);
+  note_ = saved_note;
+  if (err == DosError::kNameTwins) {
+    d.kind = Diagnosis::kTwins;
+    return d;
+  }
+  if (err == DosError::kPathNotFound) {
+    // The first level of the path that is no directory; the rest of the
+    // name is told under it.
+    for (size_t i = 0; i < path->parts.size(); ++i) {
+      const DosPath level{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
+      Resolved at;
+      const DosError level_err = Resolve(DosPathText(level), &at);
+      note_ = saved_note;
+      if (level_err == DosError::kOk && at.exists && at.st.is_dir()) continue;
+      d.kind = level_err == DosError::kNameTwins ? Diagnosis::kTwins : Diagnosis::kNoDirectory;
+      d.missing = DosPathText(level);
+      d.missing_host = level_err == DosError::kOk ? at.host : std::string();
+      d.file_in_the_way = level_err == DosError::kOk && at.exists;
+      d.host = d.missing_host;
+      for (size_t j = i + 1; j < path->parts.size() && !d.host.empty(); ++j) {
+        d.host = HostJoin(d.host, Cp437ToUtf8(path->parts[j]).value_or(path->parts[j]));
+      }
+      return d;
+    }
+    d.kind = Diagnosis::kNoDirectory;  // the drive's own directory has gone
+    d.missing = DosPathText(DosPath{path->drive, {}});
+    d.missing_host = drives_.Root(path->drive);
+    return d;
+  }
+  d.host = r.host;
+  d.dir_writable = fs_.MayWrite(r.parent) == 0;
+  if (!r.exists) return d;
+  switch (r.st.kind) {
+    case HostKind::kRegular:
+      d.kind = Diagnosis::kFile;
+      d.read_only = !r.st.owner_writable;
+      d.user_may_not_write = fs_.MayWrite(r.host) != 0;
+      break;
+    case HostKind::kDirectory: d.kind = Diagnosis::kDirectory; break;
+    case HostKind::kPipe: d.kind = Diagnosis::kPipe; break;
+    case HostKind::kDevice: d.kind = Diagnosis::kDevice; break;
+    default: d.kind = Diagnosis::kOther; break;
+  }
+  return d;
+}
+
 std::string DosFiles::TakeNote() { return std::exchange(note_, std::string()); }
 
 }  // namespace platform

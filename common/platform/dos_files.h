@@ -81,6 +81,7 @@ class DosFiles {
   DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd);
 
   HostFs& host() { return fs_; }
+  const DriveMap& drives() const { return drives_; }
   HostProcess& process() { return process_; }
 
   /// Every call that takes a name refuses one that does not fit
@@ -163,6 +164,36 @@ class DosFiles {
   };
   /// Looks `name` up as every call here does, with the same refusals.
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
+
+  /// What stands at a name now, as a sysop must hear it when an operation
+  /// on it failed.
+  struct Diagnosis {
+    enum Kind {
+      kTooLong,      // longer than DOS takes
+      kNotDos,       // no DOS name at all (a character DOS refuses, a bad drive)
+      kNoDrive,      // its drive stands for no host directory
+      kNoDirectory,  // a directory of its path is missing, or a file stands there
+      kTwins,        // two entries of one directory answer to a name of its path
+      kMissing,      // nothing has the name (a dangling link among it)
+      kFile,         // a regular file
+      kDirectory,
+      kPipe,
+      kDevice,
+      kOther,  // a socket, anything else
+    };
+    Kind kind = kMissing;
+    int drive = 2;                    // its drive, 0 for A:
+    std::string host;                 // the host path the name stands for, as far as it can be told
+    std::string missing;              // kNoDirectory: the DOS name of the first directory that is not one
+    std::string missing_host;         // and its host path
+    bool file_in_the_way = false;     // kNoDirectory: a file stands where that directory should be
+    bool read_only = false;           // kFile: DOS calls it read-only
+    bool user_may_not_write = false;  // kFile: the host does not let the running user write it
+    bool dir_writable = true;         // the running user may make and remove entries in its directory
+  };
+  /// Looks at `name` as Resolve does, and at each directory of its path
+  /// when one is missing. Changes nothing.
+  Diagnosis Diagnose(const DosName& name);
 
  private:
   // A directory's entries by their DOS name (a to z folded), kept while the

@@ -40,7 +40,10 @@ DriveMap DriveMap::FromEnvironment(const std::function<const char*(const char*)>
     const char* value = getenv(var.c_str());
     if (value != nullptr && *value != '\0') map.Set(letter, value);
   }
-  if (map.roots_[2].empty()) map.roots_[2].assign(1, '/');
+  if (map.roots_[2].empty()) {
+    map.roots_[2].assign(1, '/');
+    map.c_is_default_ = true;
+  }
   return map;
 }
 

@@ -48,6 +48,9 @@ class DriveMap {
 
   /// The host directory of drive `drive` (0 for A:), empty when unmapped.
   const std::string& Root(int drive) const { return roots_[drive]; }
+  /// True when drive `drive` is the host's root only because DOS_DRIVE_C
+  /// is not set.
+  bool IsDefault(int drive) const { return drive == 2 && c_is_default_; }
 
   /// True when some drive's host directory holds the absolute host
   /// directory `host_dir`.
@@ -64,6 +67,7 @@ class DriveMap {
   int DriveOf(const std::string& host_dir) const;
 
   std::array<std::string, 26> roots_;
+  bool c_is_default_ = false;
 };
 
 /// An absolute DOS path: a drive and its components, in code page 437.

@@ -15,8 +15,10 @@ namespace platform {
 enum class HostKind {
   kRegular,
   kDirectory,
-  kLink,   // a symbolic link, seen only by Lstat
-  kOther,  // a named pipe, a socket, a device
+  kLink,    // a symbolic link, seen only by Lstat
+  kPipe,    // a named pipe
+  kDevice,  // a character or block device
+  kOther,   // a socket, anything else
 };
 
 struct HostStat {

@@ -28,6 +28,10 @@ void Fill(const struct stat& s, HostStat* st) {
     st->kind = HostKind::kDirectory;
   } else if (S_ISLNK(s.st_mode)) {
     st->kind = HostKind::kLink;
+  } else if (S_ISFIFO(s.st_mode)) {
+    st->kind = HostKind::kPipe;
+  } else if (S_ISCHR(s.st_mode) || S_ISBLK(s.st_mode)) {
+    st->kind = HostKind::kDevice;
   } else {
     st->kind = HostKind::kOther;
   }

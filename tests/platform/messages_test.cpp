@@ -26,4 +26,20 @@ TEST(MessagesTest, LinesBreakAtWordsWithin80Columns) {
   EXPECT_EQ(FitLines("short"), "short\n");
 }
 
+// A host path longer than a line is cut across lines; a character of
+// several bytes is one column and is never cut.
+TEST(MessagesTest, AWordLongerThanALineIsCutAtACharacter) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string fitted;
+  } cases[] = {
+      {"a /" + std::string(12, 'x'), 10, "a\n/xxxxxxxxx\nxxx\n"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9", 6, "\xC3\xA9\xC3\xA9\xC3\xA9 \xC3\xA9\xC3\xA9\n"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xC3\xA9\n\xC3\xA9\n"},
+      {"abc " + std::string(10, 'y'), 10, "abc\nyyyyyyyyyy\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitLines(c.text, c.width), c.fitted) << c.text;
+}
+
 }  // namespace

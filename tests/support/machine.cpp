@@ -20,6 +20,23 @@
 
 namespace testing_support {
 
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+bool FitsIn80Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      columns = 0;
+    } else if (c != '\r' && (static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++columns > 80) {
+      return false;
+    }
+  }
+  return true;
+}
+
 namespace fs = std::filesystem;
 
 void ScriptedTerminal::Push(int key) {

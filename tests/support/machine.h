@@ -41,6 +41,12 @@ struct Hung : std::runtime_error {
   explicit Hung(const std::string& what) : std::runtime_error(what) {}
 };
 
+/// A message as one line: the notes are broken into lines of 80 columns.
+std::string OneLine(std::string text);
+/// True when no line of `text` takes more than 80 columns (a UTF-8
+/// character is one).
+bool FitsIn80Columns(const std::string& text);
+
 class ScriptedTerminal final : public platform::Terminal {
  public:
   static constexpr int kBreak = 1000;   // Ctrl-C at this point of the script

@@ -29,12 +29,6 @@ std::map<std::string, std::string> Files(const TempTree& t) {
   return out;
 }
 
-// A message as one line: the notes are broken into lines of 80 columns.
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
 // Game 2 of version 1.0 with LORD's list.
 void BuildGame2(const TempTree& t) {
   t.Put(kList, OldLine(2) + "\r\n" + kTitle + "\r\n");
@@ -213,7 +207,9 @@ TEST(ChangingFilesTest, ALordFileChangedDuringItsRewriteKeepsTheChange) {
   auto end = m.Run([&](platform::Dos&) { setup::InstallAddOn(s); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 5);
-  EXPECT_NE(OneLine(end->text).find("C:\\LORD\\3rdparty.dat changed while the program was making its new content"),
+  EXPECT_NE(OneLine(end->text).find("Replacing C:\\LORD\\3rdparty.dat (" + m.tree.Path(kList) +
+                                    "): another program changed it while this one made its new content, so it is left "
+                                    "as the other wrote it."),
             std::string::npos)
       << end->text;
   EXPECT_EQ(m.tree.Get(kList), "other\r\nLORD's own line\r\n");

@@ -206,33 +206,43 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
     const char* what;
     std::function<void(const TempTree&)> spoil;
     int code;
-    Tree changed;  // files that differ from before; all others are unchanged
+    const char* says;  // what the lines after the runtime error line say of the file and the cause
+    Tree changed;      // files that differ from before; all others are unchanged
   } cases[] = {
       {"read-only 1.0 configuration",
        [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Korvane.Cfg", true); },
        5,
+       "Opening C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*): it is read-only. Make it writable (chmod u+w), then run ",
        {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
       {"read-only 1.0 player file",
        [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Players.Krv", true); },
        5,
+       "Opening C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): it is read-only.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
         {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing}}},
-      {"read-only list", [](const TempTree& t) { t.SetReadOnly(kList, true); }, 5, {}},
+      {"read-only list",
+       [](const TempTree& t) { t.SetReadOnly(kList, true); },
+       5,
+       "Replacing C:\\LORD\\3rdparty.dat (*): it is read-only.",
+       {}},
       {"no list in LORD's directory",
        [](const TempTree& t) {
          t.MakeDir("EMPTY");
          t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\EMPTY"));
        },
        2,
+       "Looking for LORD's list C:\\EMPTY\\3rdparty.dat (*): there is no such file.",
        {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
       {"no LORD directory",
        [](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\NOLORD")); },
        3,
+       "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD (*).",
        {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
       {"partial configuration record",
        [&](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", cfg + "short"); },
        100,
+       "Reading C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*): its 782 bytes are no whole number of records of 777 bytes.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
         {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing},
@@ -242,11 +252,12 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
       {"partial player record",
        [&](const TempTree& t) { t.Put(GameRel(1) + "Players.Krv", players + "tail"); },
        100,
+       "Reading C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): its 329 bytes are no whole number of records of 325 bytes.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
         {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing}}},
   };
-  const std::regex line("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+  const std::regex line("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(.*\n)+");
   for (const auto& c : cases) {
     Machine m;
     m.tree.Put(kList, list);
@@ -267,6 +278,13 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->code, c.code) << c.what;
     EXPECT_TRUE(std::regex_match(end->text, line)) << c.what << ": " << end->text;
+    // The host path of the file stands where the case has a star.
+    const std::string says = c.says;
+    const std::string text = OneLine(end->text.substr(end->text.find('\n') + 1));
+    const size_t star = says.find('*');
+    EXPECT_TRUE(text.starts_with(says.substr(0, star))) << c.what << ": " << text;
+    EXPECT_NE(text.find(says.substr(star + 1)), std::string::npos) << c.what << ": " << text;
+    EXPECT_TRUE(FitsIn80Columns(end->text)) << c.what;
     EXPECT_EQ(end->text.substr(14, 3), (c.code < 100 ? "00" : "") + std::to_string(c.code)) << c.what;
     EXPECT_NE(Trimmed(m.Row(4)), "All done!") << c.what;
 
