@@ -69,8 +69,15 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
   TtyTerminal::SetFatalSignalHook(PosixHostFs::RemoveMarkedAtSignal);
   static Dos dos(files, *tty, clock, place.program_path, [tty](int code, const std::string& text) {
     tty->Restore();
-    if (!text.empty()) {
-      ssize_t ignored = write(STDOUT_FILENO, text.data(), text.size());
+    // The runtime error line goes where the cursor is, as under DOS; the
+    // lines that follow it are written on a cleared rest of the terminal,
+    // so that what the screen showed below does not mix with them.
+    std::string out = text;
+    if (const size_t first = out.find('\n'); first != std::string::npos && first + 1 < out.size()) {
+      out.insert(first + 1, tty->ClearBelow());
+    }
+    if (!out.empty()) {
+      ssize_t ignored = write(STDOUT_FILENO, out.data(), out.size());
       (void)ignored;
     }
     _exit(code);

@@ -20,6 +20,7 @@ struct TerminalCaps {
   int colours = 8;  // fewer than 8: no colours are sent
   std::string clear, sgr0, bold, civis, cnorm;
   std::string rmam, smam;  // automatic margins off and on; may be empty
+  std::string ed;          // clears from the cursor to the end of the screen
   /// With parameters: cup (row, column, from 0), cuf (columns), setaf and
   /// setab (an ANSI colour), ech (cells). ech is empty when the terminal's
   /// erase does not keep the background colour.
@@ -34,6 +35,7 @@ class ScreenWriter {
  public:
   explicit ScreenWriter(TerminalCaps caps) : caps_(std::move(caps)) {}
 
+  const TerminalCaps& caps() const { return caps_; }
   /// What to send first: the last column must never wrap or scroll.
   std::string Start() const { return caps_.rmam; }
   /// What makes the terminal, which shows what the earlier calls sent,

@@ -65,6 +65,7 @@ TerminalCaps TerminfoCaps(int fd) {
   c.bold = sent("bold", "\033[1m");
   c.civis = sent("civis", "\033[?25l");
   c.cnorm = sent("cnorm", "\033[?25h");
+  c.ed = sent("ed", "\033[J");
   c.rmam = sent("rmam", "");
   c.smam = sent("smam", "");
   c.expand = [have](const std::string& cap, int a, int b) -> std::string {

@@ -34,6 +34,9 @@ class TtyTerminal final : public Terminal {
   int ReadKey(int timeout_ms) override;
   bool TakeBreak() override;
   void Restore() override;
+  /// What clears the terminal from the cursor down, for lines written
+  /// after the program has given the terminal back.
+  const std::string& ClearBelow() const { return writer_.caps().ed; }
 
   /// `hook` runs first in the handler of every signal that ends the
   /// program, before the terminal is given back: it may use only
