@@ -60,7 +60,7 @@ namespace {
 
 std::string HelpText(const ProgramInfo& info) {
   const std::string name = info.name;
-  return "Usage: " + name + " [--help | --version]\n\n" + FitLines(info.purpose) + "\n" +
+  return "Usage: " + name + " [-h | --help | --version]\n\n" + FitLines(info.purpose) + "\n" +
          FitLines(
              "Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
              "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
@@ -77,7 +77,23 @@ std::string HelpText(const ProgramInfo& info) {
          "  2        a wrong argument\n"
          "  2 to 162 a runtime error: the DOS error number of its runtime error line\n"
          "  129      the terminal went away\n"
-         "  255      Ctrl-C\n";
+         "  255      Ctrl-C\n"
+         "\n"
+         "Runtime errors (\"Runtime error 005 at 0043:002C.\" ends with exit code 5); the\n"
+         "lines after it name the file, its host path, the cause and what to do:\n"
+         "  2        file not found\n"
+         "  3        path not found: a directory of the path is missing, a name is longer\n"
+         "           than 79 characters, or its drive is not set (DOS_DRIVE_x)\n"
+         "  4        too many open files\n"
+         "  5        access denied: a read-only file; a pipe, device or directory where a\n"
+         "           file belongs; a file the running user may not write; two host files\n"
+         "           that answer to one DOS name; a file another program changed meanwhile\n"
+         "  100      a file that ends in the middle of a record\n"
+         "  101      the disk is full, or a file size limit was reached\n"
+         "  103      a file was not open\n"
+         "  150      the file system is read-only\n"
+         "  160, 161 the disk reported a write fault, a read fault\n"
+         "  162      another failure the system reported\n";
 }
 
 }  // namespace
@@ -88,7 +104,7 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
   bool help = false;
   bool version = false;
   for (const std::string& arg : args) {
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
       version = true;

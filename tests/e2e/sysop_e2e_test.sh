@@ -37,11 +37,14 @@ start_in "$KIT" true
 wait_exit > /dev/null
 cp "$WORK/stty" "$WORK/stty.before"
 for prog in setup upgrade; do
-  start_in "$KIT" "./$prog --help"
-  expect_eq "$(wait_exit)" 0 "$prog --help"
-  history | grep -qF "Usage: $prog [--help | --version]" || fail "$prog --help shows no usage"
-  history | grep -qF "DOS_DRIVE_C" || fail "$prog --help tells nothing of the drives"
-  cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog --help changed the terminal's modes"
+  for help in --help -h; do
+    start_in "$KIT" "./$prog $help"
+    expect_eq "$(wait_exit)" 0 "$prog $help"
+    history | grep -qF "Usage: $prog [-h | --help | --version]" || fail "$prog $help shows no usage"
+    history | grep -qF "DOS_DRIVE_C" || fail "$prog $help tells nothing of the drives"
+    history | grep -qF "  101      the disk is full" || fail "$prog $help tells nothing of the runtime errors"
+    cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog $help changed the terminal's modes"
+  done
   start_in "$KIT" "./$prog --version"
   expect_eq "$(wait_exit)" 0 "$prog --version"
   screen | grep -qF "$prog (Hollow of the Korvane installation kit) 1.5" || fail "$prog --version"

@@ -76,11 +76,13 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
     std::string err;  // a part of standard error
   } cases[] = {
       {"no argument", {}, {{"DOS_DRIVE_C", "/srv/c"}}, true, true, -1, "", ""},
-      {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [--help | --version]", ""},
+      {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [-h | --help | --version]", ""},
       {"--help tells the drives", {"--help"}, {}, true, true, 0, "DOS_DRIVE_C, DOS_DRIVE_D", ""},
       {"--help tells the exit codes", {"--help"}, {}, true, true, 0, "  255      Ctrl-C", ""},
       {"--version", {"--version"}, {}, false, true, 0, "setup (Hollow of the Korvane installation kit) 1.5\n", ""},
-      {"an unknown argument", {"-h"}, {}, true, true, 2, "", "setup: unknown argument '-h'; see setup --help."},
+      {"-h as --help", {"-h"}, {}, false, false, 0, "Usage: setup [-h | --help | --version]", ""},
+      {"--help tells the runtime errors", {"--help"}, {}, true, true, 0, "  101      the disk is full", ""},
+      {"an unknown argument", {"-x"}, {}, true, true, 2, "", "setup: unknown argument '-x'; see setup --help."},
       {"one unknown among good ones", {"--help", "x"}, {}, true, true, 2, "", "unknown argument 'x'"},
       {"a drive that does not exist",
        {},
