@@ -39,20 +39,23 @@ namespace {
 bool ReadStoredRecord(State& s) {
   const Text name = kit::ConfigFileName(s.GameDir);
   kit::AcquireLock(s.dos, name);
-  bool loaded = false;
-  if (kit::FileExists(s.dos, name)) {
-    kit::RecordFile file(s.dos, name, ConfigRecord::kSize);
-    file.Reset();
-    DosError err = file.TryRead(s.config.bytes.data());
-    if (err != platform::DosError::kDiskReadError) kit::FailOnError(s.dos, err, kit::Doing{"Reading", name});
-    loaded = err == platform::DosError::kOk;
-    file.Close();
-  }
+  const bool loaded = ReadConfigRecord(s.dos, s.GameDir, &s.config);
   kit::ReleaseLock(s.dos, name);
   return loaded;
 }
 
 }  // namespace
+
+bool ReadConfigRecord(Dos& dos, const Text& game_dir, ConfigRecord* config) {
+  const Text name = kit::ConfigFileName(game_dir);
+  if (!kit::FileExists(dos, name)) return false;
+  kit::RecordFile file(dos, name, ConfigRecord::kSize);
+  file.Reset();
+  DosError err = file.TryRead(config->bytes.data());
+  if (err != platform::DosError::kDiskReadError) kit::FailOnError(dos, err, kit::Doing{"Reading", name});
+  file.Close();
+  return err == platform::DosError::kOk;
+}
 
 // A file that cannot be read whole is not emptied here: the defaults go
 // into memory only, and the file changes when SaveConfig replaces it. So a

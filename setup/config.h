@@ -19,6 +19,10 @@ void LoadConfigOrDefaults(State& s);
 /// with the defaults (false). A read fault other than a short file ends
 /// the program.
 bool LoadChosenConfig(State& s);
+/// Reads the stored record of the game whose directory is `game_dir`,
+/// without its lock: false when there is none that can be read whole (no
+/// file, or one shorter than a record); another failure ends the program.
+bool ReadConfigRecord(Dos& dos, const Text& game_dir, kit::ConfigRecord* config);
 /// Stores the record as the file's one record, replacing the file whole.
 void SaveConfig(State& s);
 

@@ -2,7 +2,9 @@
 // into LORD's list of add-ons and writes the launcher batch.
 #include "platform/host_main.h"
 #include "setup/main_menu.h"
+#include "setup/status.h"
 
 int main(int argc, char** argv) {
-  return platform::RunOnHost(setup::kProgramInfo, argc, argv, [](platform::Dos& dos) { setup::RunSetup(dos); });
+  return platform::RunOnHost(
+      setup::kProgramInfo, argc, argv, [](platform::Dos& dos) { setup::RunSetup(dos); }, setup::ReportStatus);
 }

@@ -15,13 +15,18 @@
 namespace setup {
 
 const platform::ProgramInfo kProgramInfo{
-    "setup", "1.5",
+    "setup",
+    "1.5",
     "setup is the full-screen menu of the LORD add-on \"Hollow of the Korvane\" for a terminal of at least "
     "80 x 25. It configures a game (LORD's directory, the sysop's name, the Zmodem driver), chooses the game "
     "number, enters the add-on into LORD's list of add-ons (3rdparty.dat) and posts a news item into "
     "LORD's Lognow.txt, or takes the add-on out of the list again. On the way out it writes the launcher "
     "batch Go-HOTK.Bat that LORD's launch line calls.",
-    kit::kLongestGameFile.size()};
+    kit::kLongestGameFile.size(),
+    "--status",
+    "tells, without a terminal and without changing a file or taking a lock, the drives, the program's "
+    "directory and, for every game directory, its configuration, LORD's directory, whether the launch line "
+    "is in LORD's list, and which game Go-HOTK.Bat was written for."};
 namespace {
 
 namespace scan = platform::scan;

@@ -14,20 +14,24 @@ Text OldLaunchLine(const Dos& dos, uint8_t n) {
   return kit::AsText(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
 }
 
-void EntryConversion::Add(uint8_t n, const std::source_location& where) {
+// A list that is not there ends the run at this game, while its progress
+// character is the one on the screen, before any later game is shown.
+Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where) {
   OldConfigRecord config;
   {
-    kit::RecordFile file(dos_, ConfigFileOf(dos_, n), OldConfigRecord::kSize);
+    kit::RecordFile file(dos, ConfigFileOf(dos, n), OldConfigRecord::kSize);
     file.Reset(where, 1);
     file.Read(config.bytes.data(), where, 2);
     file.Close(where, 3);
   }
   const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
-  // A list that is not there ends the run at this game, while its progress
-  // character is the one on the screen, before any later game is shown.
   platform::DosFileInfo info;
-  kit::FailOnError(dos_, dos_.files().GetAttributes(list, &info), kit::Doing{"Looking for LORD's list", list}, where,
-                   4);
+  kit::FailOnError(dos, dos.files().GetAttributes(list, &info), kit::Doing{"Looking for LORD's list", list}, where, 4);
+  return list;
+}
+
+void EntryConversion::Add(uint8_t n, const std::source_location& where) {
+  const Text list = ListOfGame(dos_, n, where);
   if (!lines_.empty() && list != list_) Rewrite();
   list_ = list;
   lines_.emplace(OldLaunchLine(dos_, n), kit::LaunchLine(dos_, n));

@@ -15,6 +15,11 @@ namespace upgrade {
 /// The 1.0 first line of game n's entry: "C:\BBS\ADDON\Korvane /N* /E 3".
 Text OldLaunchLine(const Dos& dos, uint8_t n);
 
+/// The list that game n's configuration (read in the 1.0 layout) names,
+/// which must be there: a configuration that cannot be read or a list that
+/// is missing ends the program, at the place of the caller.
+Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where = std::source_location::current());
+
 /// The conversion of the games' lines, game after game. The games that
 /// name one list, one after the other, have their lines replaced in one
 /// rewrite of it: the list ends as one rewrite per game would leave it, the

@@ -25,6 +25,20 @@ using platform::Dos;
 /// either layout.
 inline Text ConfigFileOf(const Dos& dos, uint8_t n) { return kit::ConfigFileName(kit::GameDirOf(dos, n)); }
 
+/// Opens the file `from` of records of `record_size` bytes for the
+/// conversion and returns the number of its records; a file that is not a
+/// whole number of them ends the program, at the place of the caller.
+inline uint64_t OpenWholeRecords(Dos& dos, kit::RecordFile& file, const Text& from, size_t record_size,
+                                 const std::source_location& where) {
+  file.Reset(where, 1);
+  if (file.size() % record_size != 0) {
+    const std::string why = "its " + std::to_string(file.size()) + " bytes are no whole number of records of " +
+                            std::to_string(record_size) + " bytes";
+    dos.Fail(platform::DosError::kDiskReadError, platform::Doing{"Reading", from, why}, where, 3);
+  }
+  return file.size() / record_size;
+}
+
 /// Converts the records of the file `from` with `convert` (one record of
 /// the old layout in, one of the new layout out) into `out`, many records
 /// at a time, and returns the version of the file it read. Records keep
@@ -36,12 +50,7 @@ platform::FileVersion ConvertRecords(Dos& dos, const Text& from, kit::NewFile& o
                                      const std::source_location& where = std::source_location::current()) {
   constexpr size_t kRecordsPerRead = 1024;
   kit::RecordFile old_file(dos, from, Old::kSize);
-  old_file.Reset(where, 1);
-  if (old_file.size() % Old::kSize != 0) {
-    const std::string why = "its " + std::to_string(old_file.size()) + " bytes are no whole number of records of " +
-                            std::to_string(Old::kSize) + " bytes";
-    dos.Fail(platform::DosError::kDiskReadError, platform::Doing{"Reading", from, why}, where, 3);
-  }
+  OpenWholeRecords(dos, old_file, from, Old::kSize, where);
   std::vector<uint8_t> in(kRecordsPerRead * Old::kSize);
   while (const size_t n = old_file.ReadMany(in.data(), kRecordsPerRead, where, 3)) {
     uint8_t* to = out.Append(n * New::kSize);

@@ -2,8 +2,10 @@
 // 1.5, for every game at once: LORD's list, the player files and the
 // configurations.
 #include "platform/host_main.h"
+#include "upgrade/dry_run.h"
 #include "upgrade/upgrade_flow.h"
 
 int main(int argc, char** argv) {
-  return platform::RunOnHost(upgrade::kProgramInfo, argc, argv, [](platform::Dos& dos) { upgrade::RunUpgrade(dos); });
+  return platform::RunOnHost(
+      upgrade::kProgramInfo, argc, argv, [](platform::Dos& dos) { upgrade::RunUpgrade(dos); }, upgrade::ReportDryRun);
 }

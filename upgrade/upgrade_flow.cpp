@@ -12,13 +12,17 @@
 namespace upgrade {
 
 const platform::ProgramInfo kProgramInfo{
-    "upgrade", "1.5",
+    "upgrade",
+    "1.5",
     "upgrade converts what version 1.0 of the LORD add-on \"Hollow of the Korvane\" left behind, for the "
     "games 0 to 255 at once: each game's line in LORD's list of add-ons (3rdparty.dat) becomes the launch "
     "line of version 1.5, each Korv<n>\\Players.Krv becomes Korv<n>\\Player.Krv, and each 1.0 "
     "Korv<n>\\Korvane.Cfg becomes a 1.5 configuration. It asks before it touches anything; files already "
     "converted are left as they are.",
-    kit::kLongestGameFile.size()};
+    kit::kLongestGameFile.size(),
+    "--dry-run",
+    "tells, without a terminal, without its question and without changing a file or taking a lock, what a "
+    "run would convert game by game, what it would pass over, and what would make it fail."};
 
 namespace {
 

@@ -37,22 +37,29 @@ std::vector<Text> NonDosNames(std::string_view path) {
   return out;
 }
 
-void NoteNonDosNames(platform::Dos& dos, const std::vector<Text>& paths) {
+std::vector<std::string> NonDosNameNotes(const std::vector<Text>& paths) {
   std::vector<Text> noted;
+  std::vector<std::string> notes;
   for (const Text& path : paths) {
     for (const Text& name : NonDosNames(path)) {
       if (std::find(noted.begin(), noted.end(), name) != noted.end()) continue;
       noted.push_back(name);
-      const std::string note =
-          platform::FitLines("\"" + name +
-                             "\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's "
-                             "short name).");
-      size_t start = 0;
-      while (start < note.size()) {
-        const size_t end = note.find('\n', start);
-        dos.con().WriteLn(std::string_view(note).substr(start, end - start));
-        start = end + 1;
-      }
+      notes.push_back("\"" + name +
+                      "\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's short "
+                      "name).");
+    }
+  }
+  return notes;
+}
+
+void NoteNonDosNames(platform::Dos& dos, const std::vector<Text>& paths) {
+  for (const std::string& sentence : NonDosNameNotes(paths)) {
+    const std::string note = platform::FitLines(sentence);
+    size_t start = 0;
+    while (start < note.size()) {
+      const size_t end = note.find('\n', start);
+      dos.con().WriteLn(std::string_view(note).substr(start, end - start));
+      start = end + 1;
     }
   }
 }

@@ -20,6 +20,10 @@ bool IsDosName(std::string_view name);
 /// that are no DOS names, in order.
 std::vector<Text> NonDosNames(std::string_view path);
 
+/// The note for each level of the directories `paths` that is no DOS name
+/// (each name once), in code page 437, not yet broken into lines.
+std::vector<std::string> NonDosNameNotes(const std::vector<Text>& paths);
+
 /// Writes one note at the cursor for each level of the directories `paths`
 /// that is no DOS name (each name once), saying that LORD under DOS will
 /// not find it: written after a program's last screen, so that the sysop

@@ -27,6 +27,14 @@ namespace platform {
 /// throws instead.
 using ExitFn = std::function<void(int code, const std::string& text)>;
 
+/// How a program that only looks (a status, a dry run) meets a place where
+/// it would end: its ExitFn throws this, so that the report can tell what
+/// the run would meet there and go on.
+struct RunWouldEnd {
+  int code;
+  std::string text;  // what it would write after its screen: a runtime error line and its note
+};
+
 /// The exit code of a program whose terminal went away: that of a program
 /// ended by SIGHUP, as a shell reports it.
 inline constexpr int kHangUpExitCode = 128 + 1;

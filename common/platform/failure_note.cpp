@@ -1,13 +1,11 @@
 #include "platform/failure_note.h"
 
-#include "platform/cp437.h"
+#include "platform/report.h"
 
 namespace platform {
 namespace {
 
 using Diagnosis = DosFiles::Diagnosis;
-
-std::string Shown(const std::string& dos) { return Cp437ToUtf8(dos).value_or(dos); }
 
 std::string DriveVar(int drive) { return std::string("DOS_DRIVE_") + static_cast<char>('A' + drive); }
 

@@ -15,6 +15,7 @@
 #include "platform/host_process.h"
 #include "platform/messages.h"
 #include "platform/posix_host_fs.h"
+#include "platform/read_only_host_fs.h"
 #include "platform/tty_terminal.h"
 
 namespace platform {
@@ -26,9 +27,43 @@ std::string ReadLink(const char* path) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// The terminal of a report: it shows nothing and has no keys.
+class NoTerminal final : public Terminal {
+ public:
+  void Present(const TextScreen&) override {}
+  int ReadKey(int) override { return kHungUp; }
+  bool TakeBreak() override { return false; }
+  void Restore() override {}
+};
+
+// A report looks at the files through a host that refuses every change,
+// so that no lock, new file or directory can come of it.
+int Report(const StartPlace& place, const std::function<int(Dos&, std::string&)>& report) {
+  PosixHostFs host_fs;
+  ReadOnlyHostFs looking(host_fs);
+  PosixHostProcess process;
+  SystemClock clock;
+  DosFiles files(looking, process, place.drives, place.cwd);
+  NoTerminal none;
+  Dos dos(files, none, clock, place.program_path, [](int code, const std::string& text) {
+    throw RunWouldEnd{code, text};
+  });
+  std::string out;
+  int code = 0;
+  try {
+    code = report(dos, out);
+  } catch (const RunWouldEnd& end) {
+    out += end.text;
+    code = end.code;
+  }
+  std::fputs(out.c_str(), stdout);
+  return code;
+}
+
 }  // namespace
 
-int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program) {
+int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program,
+              const std::function<int(Dos&, std::string&)>& report) {
   // A write past the file size limit (ulimit -f) fails with EFBIG, which
   // is a disk write error to DOS, instead of killing the program.
   signal(SIGXFSZ, SIG_IGN);
@@ -51,6 +86,7 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
     return end->code;
   }
   const StartPlace& place = std::get<StartPlace>(start);
+  if (place.report) return Report(place, report);
 
   std::string error;
   std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(STDIN_FILENO, STDOUT_FILENO, &error);

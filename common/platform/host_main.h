@@ -14,6 +14,10 @@ namespace platform {
 /// code only when the program does not start (--help, --version, a wrong
 /// argument, no terminal, a place DOS cannot use): its answer is written,
 /// nothing is touched and the terminal's modes stay as they are.
-int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program);
+/// With the report option, `report` runs instead, on a host that refuses
+/// every change, with no terminal; what it appends to its text goes to
+/// standard output and what it returns is the exit code.
+int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::function<void(Dos&)>& program,
+              const std::function<int(Dos&, std::string&)>& report);
 
 }  // namespace platform

@@ -60,7 +60,8 @@ namespace {
 
 std::string HelpText(const ProgramInfo& info) {
   const std::string name = info.name;
-  return "Usage: " + name + " [-h | --help | --version]\n\n" + FitLines(info.purpose) + "\n" +
+  return "Usage: " + name + " [-h | --help | --version | " + info.report_option + "]\n\n" + FitLines(info.purpose) +
+         "\n" + FitLines(std::string(info.report_option) + ": " + info.report_purpose) + "\n" +
          FitLines(
              "Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
              "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
@@ -103,11 +104,14 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
   const std::string who = std::string(info.name) + ": ";
   bool help = false;
   bool version = false;
+  bool report = false;
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       help = true;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == info.report_option) {
+      report = true;
     } else {
       return EarlyEnd{kBadArgument, "",
                       FitLines(who + "unknown argument '" + arg + "'; see " + info.name + " --help.")};
@@ -130,7 +134,7 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
                  "; set it to the host directory that stands for drive " + letter + ":.")};
   }
 
-  if (!host.stdin_is_tty || !host.stdout_is_tty) {
+  if (!report && (!host.stdin_is_tty || !host.stdout_is_tty)) {
     const std::string which = !host.stdin_is_tty && !host.stdout_is_tty ? "standard input and output are not terminals"
                               : !host.stdin_is_tty                      ? "standard input is not a terminal"
                                                                         : "standard output is not a terminal";
@@ -146,6 +150,7 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
   }
   StartPlace start = std::get<StartPlace>(std::move(place));
   start.drives = drives;
+  start.report = report;
   return start;
 }
 

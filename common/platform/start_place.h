@@ -18,6 +18,9 @@ struct StartPlace {
   std::string program_path;  // the running program's full DOS path
   DosPath cwd;               // the current directory
   DriveMap drives;           // the host directory of each drive
+  /// True when the program only reports (its report option was given):
+  /// no terminal is needed, and nothing is changed.
+  bool report = false;
 };
 
 /// The DOS names of the running program `exe` (a host path) and of the
@@ -35,6 +38,10 @@ struct ProgramInfo {
   const char* version;  // "1.5"
   const char* purpose;  // what --help says the program does, a paragraph
   size_t room;          // the longest name it puts under its own directory
+  /// The option that makes it report instead of run ("--status"), and what
+  /// --help says of it.
+  const char* report_option;
+  const char* report_purpose;
 };
 
 /// What the host shows a program before it starts.
@@ -61,7 +68,8 @@ inline constexpr int kCannotStart = 1;
 inline constexpr int kBadArgument = 2;
 
 /// Settles the command line and the place before anything is touched:
-/// --help and --version answer and end (code 0, no terminal needed), any
+/// --help (or -h) and --version answer and end (code 0, no terminal
+/// needed), the report option asks for a report (no terminal needed), any
 /// other argument ends with kBadArgument; a drive variable that names no
 /// directory, standard input or output that is no terminal, or a place DOS
 /// cannot use ends with kCannotStart. Otherwise where the program starts.

@@ -40,7 +40,9 @@ for prog in setup upgrade; do
   for help in --help -h; do
     start_in "$KIT" "./$prog $help"
     expect_eq "$(wait_exit)" 0 "$prog $help"
-    history | grep -qF "Usage: $prog [-h | --help | --version]" || fail "$prog $help shows no usage"
+    report=--status
+    [ "$prog" = setup ] || report=--dry-run
+    history | grep -qF "Usage: $prog [-h | --help | --version | $report]" || fail "$prog $help shows no usage"
     history | grep -qF "DOS_DRIVE_C" || fail "$prog $help tells nothing of the drives"
     history | grep -qF "  101      the disk is full" || fail "$prog $help tells nothing of the runtime errors"
     cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog $help changed the terminal's modes"

@@ -65,7 +65,7 @@ namespace {
 // The programs' answers before they start, as a sysop meets them:
 // arguments and environment in, message and exit code out.
 TEST(PrepareStartTest, ArgumentsAndEnvironment) {
-  const platform::ProgramInfo info{"setup", "1.5", "setup does its job.", 19};
+  const platform::ProgramInfo info{"setup", "1.5", "setup does its job.", 19, "--status", "tells how it stands."};
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -76,11 +76,11 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
     std::string err;  // a part of standard error
   } cases[] = {
       {"no argument", {}, {{"DOS_DRIVE_C", "/srv/c"}}, true, true, -1, "", ""},
-      {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [-h | --help | --version]", ""},
+      {"--help", {"--help"}, {}, false, false, 0, "Usage: setup [-h | --help | --version | --status]", ""},
       {"--help tells the drives", {"--help"}, {}, true, true, 0, "DOS_DRIVE_C, DOS_DRIVE_D", ""},
       {"--help tells the exit codes", {"--help"}, {}, true, true, 0, "  255      Ctrl-C", ""},
       {"--version", {"--version"}, {}, false, true, 0, "setup (Hollow of the Korvane installation kit) 1.5\n", ""},
-      {"-h as --help", {"-h"}, {}, false, false, 0, "Usage: setup [-h | --help | --version]", ""},
+      {"-h as --help", {"-h"}, {}, false, false, 0, "Usage: setup [-h | --help | --version | --status]", ""},
       {"--help tells the runtime errors", {"--help"}, {}, true, true, 0, "  101      the disk is full", ""},
       {"an unknown argument", {"-x"}, {}, true, true, 2, "", "setup: unknown argument '-x'; see setup --help."},
       {"one unknown among good ones", {"--help", "x"}, {}, true, true, 2, "", "unknown argument 'x'"},
