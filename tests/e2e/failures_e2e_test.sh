@@ -7,25 +7,6 @@
 set -eu
 . "$(dirname "$0")/lib.sh"
 
-# board: LORD's list and news, the kit with both programs, game 1
-# configured for C:\LORD.
-board() {
-  rm -rf "$WORK/bbs"
-  TREE=$WORK/bbs
-  KIT=$TREE/DOORS/KORV
-  mkdir -p "$KIT/Korv1" "$TREE/LORD"
-  cp "$BIN/setup" "$BIN/upgrade" "$KIT/"
-  printf 'Call C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\n' > "$TREE/LORD/3rdparty.dat"
-  printf 'n1\r\nn2\r\nn3\r\nn4\r\nn5\r\n' > "$TREE/LORD/Lognow.txt"
-  python3 - "$KIT" <<'PY'
-import sys
-def field(text, cap):
-    return bytes([len(text)]) + text + b"\0" * (cap - len(text))
-open(sys.argv[1] + "/Korv1/Korvane.Cfg", "wb").write(
-    field(b"C:\\LORD\\", 255) + field(b"ONE", 255) + bytes(265) + field(b"SET ME!", 255))
-PY
-}
-
 # v1_game N CFG_LORD PLAYERS_SIZE: game N left by version 1.0, its
 # configuration naming CFG_LORD, its player file of that many bytes.
 v1_game() {
@@ -72,19 +53,19 @@ upgrade_ends() {
 
 export DOS_DRIVE_C
 # --- 1. runtime failures that name their file ---
-board
+one_game_board
 DOS_DRIVE_C=$TREE
 rm "$TREE/LORD/3rdparty.dat"
 mkfifo "$TREE/LORD/3rdparty.dat"
 install_ends 5
 expect_said "Opening C:\\LORD\\3rdparty.dat ($TREE/LORD/3rdparty.dat): it is a named pipe, not a file. Put the regular file back in its place, then run setup again." "a pipe"
 
-board
+one_game_board
 chmod 444 "$TREE/LORD/3rdparty.dat"
 install_ends 5
 expect_said "Replacing C:\\LORD\\3rdparty.dat ($TREE/LORD/3rdparty.dat): it is read-only. Make it writable (chmod u+w), then run setup again." "a read-only list"
 
-board
+one_game_board
 printf 'other\r\n' > "$TREE/LORD/3RDPARTY.DAT"
 install_ends 5
 expect_said 'answer to this DOS name: "3RDPARTY.DAT" "3rdparty.dat". Rename or remove all but one of them' "case twins"
@@ -92,7 +73,7 @@ expect_said 'answer to this DOS name: "3RDPARTY.DAT" "3rdparty.dat". Rename or r
 # A full disk: LORD's directory on a file system of its own that the list
 # fills, where one can be mounted; else the file size limit, which the
 # programs meet as DOS meets a full disk.
-board
+one_game_board
 head -c 150000 /dev/zero | tr '\0' 'x' | fold -w 78 | sed 's/$/\r/' > "$TREE/LORD/3rdparty.dat"
 mounted=
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=256k kit-e2e "$TREE/LORD" 2> /dev/null; then
@@ -111,12 +92,12 @@ else
 fi
 expect_said "Writing the new file for C:\\LORD\\3rdparty.dat ($TREE/LORD/3rdparty.dat): the disk is full" "a full disk"
 
-board
+one_game_board
 v1_game 2 'C:\NOLORD' 325
 upgrade_ends 3
 expect_said "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD). Make the directory, or correct the path that names it, then run upgrade again." "no LORD directory"
 
-board
+one_game_board
 v1_game 2 'C:\LORD' 1000
 upgrade_ends 100
 expect_said "Reading C:\\DOORS\\KORV\\Korv2\\Players.Krv ($KIT/Korv2/Players.Krv): its 1000 bytes are no whole number of records of 325 bytes." "an odd-sized player file"
@@ -124,7 +105,7 @@ expect_eq "$(stat -c %s "$KIT/Korv2/Players.Krv")" 1000 "the odd-sized player fi
 [ ! -e "$KIT/Korv2/Player.Krv" ] || fail "a 1.5 player file was made of an odd-sized one"
 
 # --- 2. where a LORD file was looked for ---
-board
+one_game_board
 rm "$TREE/LORD/3rdparty.dat"
 start_in "$KIT" ./setup
 wait_for "<-Do This First"

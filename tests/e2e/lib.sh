@@ -63,6 +63,24 @@ row() { screen | sed -n "$1p"; }
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got [$1], expected [$2]"; }
 
+# one_game_board: a BBS in $WORK/bbs (TREE) with LORD's list and news, the
+# kit with both programs in DOORS/KORV (KIT), game 1 configured for C:\LORD.
+one_game_board() {
+  rm -rf "$WORK/bbs"
+  TREE=$WORK/bbs
+  KIT=$TREE/DOORS/KORV
+  mkdir -p "$KIT/Korv1" "$TREE/LORD"
+  cp "$BIN/setup" "$BIN/upgrade" "$KIT/"
+  printf 'Call C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\n' > "$TREE/LORD/3rdparty.dat"
+  printf 'n1\r\nn2\r\nn3\r\nn4\r\nn5\r\n' > "$TREE/LORD/Lognow.txt"
+  python3 - "$KIT/Korv1/Korvane.Cfg" <<'PY'
+import sys
+def field(text, cap):
+    return bytes([len(text)]) + text + b"\0" * (cap - len(text))
+open(sys.argv[1], "wb").write(field(b"C:\\LORD\\", 255) + field(b"ONE", 255) + bytes(265) + field(b"SET ME!", 255))
+PY
+}
+
 # v1_games ROOT FIRST END RECORDS: a board left by version 1.0 under ROOT:
 # upgrade in DOORS/KORV, the games FIRST to END-1 each with a 1.0
 # configuration for C:\LORD and a player file of RECORDS records (a Python

@@ -15,19 +15,7 @@ TITLE='`8The H`7ollo`%w of t`7he Ko`8rvane'
 # board: LORD's list and news, game 1 configured for C:\LORD, the kit's
 # programs; every directory open to all (what is tried is the files').
 board() {
-  rm -rf "$WORK/bbs"
-  TREE=$WORK/bbs
-  KIT=$TREE/DOORS/KORV
-  mkdir -p "$KIT/Korv1" "$TREE/LORD"
-  cp "$BIN/setup" "$BIN/upgrade" "$KIT/"
-  printf 'Call C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n`2The Christmas Tree\r\n' > "$TREE/LORD/3rdparty.dat"
-  printf 'n1\r\nn2\r\nn3\r\nn4\r\nn5\r\n' > "$TREE/LORD/Lognow.txt"
-  python3 - "$KIT/Korv1/Korvane.Cfg" <<'PY'
-import sys
-def field(text, cap):
-    return bytes([len(text)]) + text + b"\0" * (cap - len(text))
-open(sys.argv[1], "wb").write(field(b"C:\\LORD\\", 255) + field(b"ONE", 255) + bytes(265) + field(b"SET ME!", 255))
-PY
+  one_game_board
   chmod 755 "$WORK"
   find "$TREE" -type d -exec chmod 777 {} +
   export DOS_DRIVE_C=$TREE
