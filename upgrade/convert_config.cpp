@@ -4,6 +4,7 @@
 
 #include "kit/files.h"
 #include "kit/game_files.h"
+#include "kit/locks.h"
 
 namespace upgrade {
 
@@ -35,7 +36,12 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name) {
 // meanwhile is never taken for one of version 1.0.
 void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
   const Text name = ConfigFileOf(dos, n);
-  if (IsNewLayoutConfig(dos, name)) return;  // the usual case, settled without a lock
+  // The usual case, settled without a lock; a lock that a killed run left
+  // beside the file it had converted goes.
+  if (IsNewLayoutConfig(dos, name)) {
+    kit::ClearDeadLock(dos, name);
+    return;
+  }
   batch.Add(kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
     if (IsNewLayoutConfig(dos, name)) return false;
     ConvertRecords<OldConfigRecord, ConfigRecord>(dos, name, out, ConvertConfigBytes);

@@ -99,6 +99,15 @@ void ReleaseLock(Dos& dos, const DosName& name) {
   FailOnError(dos, dos.locks().Give(lock), Doing{"Removing the lock file", lock});
 }
 
+void ClearDeadLock(Dos& dos, const DosName& name) {
+  const DosName lock = LockName(name);
+  if (!FileExists(dos, lock)) return;
+  platform::LockLook look;
+  if (dos.locks().Look(lock, &look) == DosError::kOk && look.verdict == platform::LockLook::kDead) {
+    (void)dos.locks().Break(lock, look);
+  }
+}
+
 bool RequireFile(Dos& dos, const DosName& name) {
   if (FileExists(dos, name)) {
     AcquireLock(dos, name);

@@ -177,11 +177,10 @@ for round in 1 2 3 4 5 6; do
   expect_eq "$(wait_exit 60)" 0 "the upgrade after a kill, round $round"
   took=$(( ($(date +%s%N) - start) / 1000000 ))
   [ "$took" -lt 3000 ] || fail "the upgrade after a kill took $took ms, round $round: it waited on a lock"
-  # A lock of the killed run whose file was through stays until the next
-  # program that takes it, which finds its holder gone: whole, never empty.
-  expect_eq "$(find "$WORK/stopped" -name '*X' -empty)" "" "an empty lock after a kill, round $round"
-  diff -r -x '*X' "$WORK/clean" "$WORK/stopped" > /dev/null ||
-    fail "after a kill and a rerun, round $round: $(diff -rq -x '*X' "$WORK/clean" "$WORK/stopped" | head -3)"
+  TREE=$WORK/stopped
+  expect_eq "$(leftovers)" "" "left behind after a kill and a rerun, round $round"
+  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null ||
+    fail "after a kill and a rerun, round $round: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
 done
 
 # --- 4. two files that answer to one DOS name ---

@@ -184,10 +184,8 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
       EXPECT_EQ(end->code, 0) << where;
       EXPECT_EQ(m.clock.slept_ms(), slept) << where;
       // A lock left by a run stopped after its file took the new content
-      // stays for the next program that takes it, which breaks it at once.
-      Tree now = Snapshot(m.tree);
-      std::erase_if(now, [](const auto& entry) { return entry.first.ends_with("X"); });
-      EXPECT_EQ(Differences(now, after), std::vector<std::string>{}) << where;
+      // goes with the next run too, which finds its holder gone.
+      EXPECT_EQ(Differences(Snapshot(m.tree), after), std::vector<std::string>{}) << where;
     }
   }
 }
