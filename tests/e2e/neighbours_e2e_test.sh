@@ -169,8 +169,9 @@ for round in 1 2 3 4 5 6; do
   v1_games "$WORK/stopped" 0 128 "30 * 256"
   upgrade_until "$WORK/stopped"
   sleep "0.$((RANDOM % 8 + 1))"
+  # The run may have ended on its own by now: then there is nothing to kill.
   pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
-  [ -z "$pid" ] || kill -KILL "$pid"
+  [ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null || true
   wait_exit 10 > /dev/null
   start=$(date +%s%N)
   upgrade_until "$WORK/stopped"
