@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/messages.h"
+#include "platform/cp437.h"
 
 namespace kit {
 namespace {
@@ -53,15 +53,7 @@ std::vector<std::string> NonDosNameNotes(const std::vector<Text>& paths) {
 }
 
 void NoteNonDosNames(platform::Dos& dos, const std::vector<Text>& paths) {
-  for (const std::string& sentence : NonDosNameNotes(paths)) {
-    const std::string note = platform::FitLines(sentence);
-    size_t start = 0;
-    while (start < note.size()) {
-      const size_t end = note.find('\n', start);
-      dos.con().WriteLn(std::string_view(note).substr(start, end - start));
-      start = end + 1;
-    }
-  }
+  for (const std::string& note : NonDosNameNotes(paths)) dos.WriteNote(platform::Cp437ToUtf8(note).value_or(note));
 }
 
 }  // namespace kit

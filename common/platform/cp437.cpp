@@ -97,6 +97,17 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
   return out;
 }
 
+std::string Utf8ToCp437Shown(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t pos = 0; pos < utf8.size();) {
+    const int32_t ch = NextUtf8(utf8, pos);
+    const int b = ch < 0 ? -1 : TextByte(static_cast<char32_t>(ch));
+    out += b < 32 ? '?' : static_cast<char>(b);
+  }
+  return out;
+}
+
 void AppendUtf8(char32_t ch, std::string& out) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);

@@ -26,6 +26,9 @@ std::optional<std::string> Cp437ToUtf8(std::string_view cp437);
 /// no code page 437 form (such a host name cannot be seen from DOS).
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
+/// A UTF-8 text as code page 437 for the screen: a character that has no
+/// form there shows as "?".
+std::string Utf8ToCp437Shown(std::string_view utf8);
 /// Appends the UTF-8 bytes of `ch` to `out`.
 void AppendUtf8(char32_t ch, std::string& out);
 

@@ -40,26 +40,15 @@ void Dos::End(int code, const std::string& text) {
   std::abort();  // an ExitFn that returns is a fault of its own
 }
 
+void Dos::Exit(int code) {
+  for (const std::string& note : end_notes_) WriteNote(note);
+  End(code, "");
+}
+
 // The screen shows code page 437: a host path that has no form there
 // shows its other characters as "?".
-void Dos::Exit(int code) {
-  for (const std::string& note : end_notes_) {
-    const std::string lines = FitLines(note);
-    for (size_t start = 0; start < lines.size();) {
-      const size_t end = lines.find('\n', start);
-      const std::string_view line = std::string_view(lines).substr(start, end - start);
-      std::string shown;
-      for (size_t i = 0; i < line.size();) {
-        size_t n = 1;
-        while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
-        shown += Utf8ToCp437(line.substr(i, n)).value_or("?");
-        i += n;
-      }
-      console_.WriteLn(shown);
-      start = end + 1;
-    }
-  }
-  End(code, "");
+void Dos::WriteNote(const std::string& note) {
+  for (const std::string& line : FitLineList(note)) console_.WriteLn(Utf8ToCp437Shown(line));
 }
 
 void Dos::NoteAtEnd(std::string note) {

@@ -91,6 +91,8 @@ class Dos {
   /// not find): written below the last screen when the program ends with
   /// Exit, once however often it is noted, broken into lines of 80 columns.
   void NoteAtEnd(std::string note);
+  /// Writes `note` (UTF-8) at the cursor, broken into lines of 80 columns.
+  void WriteNote(const std::string& note);
 
   /// Pauses the program, the screen brought up to date first; Ctrl-Break
   /// pressed before or during the pause ends the program.

@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include <utility>
+
 namespace platform {
 namespace {
 
@@ -23,8 +25,8 @@ size_t BytesOf(const std::string& text, size_t columns) {
 
 // A word longer than a line (a long host path) is cut across lines, at a
 // character's boundary.
-std::string FitLines(const std::string& text, size_t width) {
-  std::string out;
+std::vector<std::string> FitLineList(const std::string& text, size_t width) {
+  std::vector<std::string> out;
   std::string line;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -32,22 +34,23 @@ std::string FitLines(const std::string& text, size_t width) {
     if (end == std::string::npos) end = text.size();
     std::string word = text.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && Columns(line) + 1 + Columns(word) > width) {
-      out += line + "\n";
-      line.clear();
-    }
+    if (!line.empty() && Columns(line) + 1 + Columns(word) > width) out.push_back(std::exchange(line, std::string()));
     while (Columns(line) + (line.empty() ? 0 : 1) + Columns(word) > width) {
-      if (!line.empty()) {
-        out += line + "\n";
-        line.clear();
-      }
+      if (!line.empty()) out.push_back(std::exchange(line, std::string()));
       const size_t cut = BytesOf(word, width);
-      out += word.substr(0, cut) + "\n";
+      out.push_back(word.substr(0, cut));
       word.erase(0, cut);
     }
     line += (line.empty() ? "" : " ") + word;
   }
-  return out + line + "\n";
+  out.push_back(line);
+  return out;
+}
+
+std::string FitLines(const std::string& text, size_t width) {
+  std::string out;
+  for (const std::string& line : FitLineList(text, width)) out += line + "\n";
+  return out;
 }
 
 }  // namespace platform

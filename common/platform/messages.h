@@ -6,11 +6,14 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-/// `text` broken at spaces into lines of at most `width` columns, each with
-/// its line end.
+/// `text` (UTF-8) broken at spaces into lines of at most `width` columns,
+/// each with its line end.
 std::string FitLines(const std::string& text, size_t width = 80);
+/// The same lines, without their line ends.
+std::vector<std::string> FitLineList(const std::string& text, size_t width = 80);
 
 }  // namespace platform

@@ -6,12 +6,7 @@
 namespace platform {
 
 void ReportLines(std::string& out, const std::string& text, size_t indent) {
-  const std::string lines = FitLines(text, 80 - indent);
-  for (size_t start = 0; start < lines.size();) {
-    const size_t end = lines.find('\n', start);
-    out += std::string(indent, ' ') + lines.substr(start, end - start) + "\n";
-    start = end + 1;
-  }
+  for (const std::string& line : FitLineList(text, 80 - indent)) out += std::string(indent, ' ') + line + "\n";
 }
 
 std::string DriveLines(const DriveMap& drives) {
