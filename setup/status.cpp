@@ -125,7 +125,10 @@ int ReportStatus(Dos& dos, std::string& out) {
     }
     ReportGame(dos, games.back(), out);
   }
-  if (games.empty()) ReportLines(out, "\nNo game directory (Korv0 to Korv255) yet: setup makes Korv1 when it starts.");
+  if (games.empty()) {
+    out += "\n";
+    ReportLines(out, "No game directory (Korv0 to Korv255) yet: setup makes Korv1 when it starts.");
+  }
   out += "\n";
   ReportLauncher(dos, games, out);
   return 0;

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/clock.h"
@@ -27,6 +29,26 @@ std::string ReadLink(const char* path) {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// Writes what a program prints to standard output and makes sure it got
+// there, as the core utilities do: a write or close that fails (a full
+// disk, a closed output) is told on standard error and ends the program
+// with kCannotStart instead of passing for success. A reader that closes a
+// pipe early still ends the program by SIGPIPE.
+int PrintAll(const ProgramInfo& info, const std::string& text, int code) {
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  const int err = errno;
+  const bool closed = std::fclose(stdout) == 0;
+  if (written && flushed && closed) return code;
+  const int why = written && flushed ? errno : err;
+  std::fputs(FitLines(std::string(info.name) +
+                      ": cannot write to standard output: " + (why != 0 ? std::strerror(why) : "write error"))
+                 .c_str(),
+             stderr);
+  return kCannotStart;
+}
+
 // The terminal of a report: it shows nothing and has no keys.
 class NoTerminal final : public Terminal {
  public:
@@ -38,7 +60,7 @@ class NoTerminal final : public Terminal {
 
 // A report looks at the files through a host that refuses every change,
 // so that no lock, new file or directory can come of it.
-int Report(const StartPlace& place, const std::function<int(Dos&, std::string&)>& report) {
+int Report(const ProgramInfo& info, const StartPlace& place, const std::function<int(Dos&, std::string&)>& report) {
   PosixHostFs host_fs;
   ReadOnlyHostFs looking(host_fs);
   PosixHostProcess process;
@@ -56,8 +78,7 @@ int Report(const StartPlace& place, const std::function<int(Dos&, std::string&)>
     out += end.text;
     code = end.code;
   }
-  std::fputs(out.c_str(), stdout);
-  return code;
+  return PrintAll(info, out, code);
 }
 
 }  // namespace
@@ -81,12 +102,11 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
   };
   auto start = PrepareStart(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), view);
   if (const EarlyEnd* end = std::get_if<EarlyEnd>(&start)) {
-    std::fputs(end->out.c_str(), stdout);
     std::fputs(end->err.c_str(), stderr);
-    return end->code;
+    return end->out.empty() ? end->code : PrintAll(info, end->out, end->code);
   }
   const StartPlace& place = std::get<StartPlace>(start);
-  if (place.report) return Report(place, report);
+  if (place.report) return Report(info, place, report);
 
   std::string error;
   std::unique_ptr<TtyTerminal> terminal = TtyTerminal::Open(STDIN_FILENO, STDOUT_FILENO, &error);

@@ -1,19 +1,41 @@
 // The words a program prints beside its screen rather than on it: the
-// answers of its command line, why it cannot start, and the notes it
-// writes after its last screen or after a runtime error line. A terminal
-// or a log shows them as lines of at most 80 columns.
+// answers of its command line, why it cannot start, its reports, and the
+// notes it writes after its last screen or after a runtime error line. A
+// terminal or a log shows them as lines of at most 80 columns.
+//
+// Such words carry names and texts from outside (host paths, what a file
+// holds), which may be any bytes. What is printed shows every byte that a
+// terminal would act on or could not show in one visible form, "\xHH" (two
+// lower-case hexadecimal digits): the control codes (ESC, BEL, CR, LF, TAB,
+// DEL...), the C1 controls, the invisible characters that format or
+// reorder text, and every byte that is no part of well-formed UTF-8. A
+// backslash that stands before an "x" shows as "\x5c", so that every "\x"
+// printed begins such a form. The rest of UTF-8 is printed as it is.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
-/// `text` (UTF-8) broken at spaces into lines of at most `width` columns,
-/// each with its line end.
+/// `bytes` in the visible form above: well-formed UTF-8 with no control
+/// code and no invisible character.
+std::string Printable(std::string_view bytes);
+
+/// The columns a terminal gives `text` (wide East Asian characters and
+/// emoji take two). A byte that is no part of well-formed UTF-8 counts one.
+size_t Columns(std::string_view text);
+
+/// `text` in its visible form, broken at spaces into lines of at most
+/// `width` columns, each with its line end: what is printed on a terminal.
 std::string FitLines(const std::string& text, size_t width = 80);
-/// The same lines, without their line ends.
+/// `text` broken into lines of at most `width` columns, as it is (no byte
+/// changed): for text already in its visible form, and for the notes the
+/// emulated screen shows in its own character set. A word longer than a
+/// line is cut, never inside a character or a "\xHH" form; such a unit
+/// wider than the whole line stands on a line of its own.
 std::vector<std::string> FitLineList(const std::string& text, size_t width = 80);
 
 }  // namespace platform

@@ -5,8 +5,18 @@
 
 namespace platform {
 
+namespace {
+
+// Appends `printable` (already in its visible form) as lines of at most 80
+// columns, indented.
+void AppendFitted(std::string& out, const std::string& printable, size_t indent) {
+  for (const std::string& line : FitLineList(printable, 80 - indent)) out += std::string(indent, ' ') + line + "\n";
+}
+
+}  // namespace
+
 void ReportLines(std::string& out, const std::string& text, size_t indent) {
-  for (const std::string& line : FitLineList(text, 80 - indent)) out += std::string(indent, ' ') + line + "\n";
+  AppendFitted(out, Printable(text), indent);
 }
 
 std::string DriveLines(const DriveMap& drives) {
@@ -34,17 +44,23 @@ void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent) {
   std::string text = end.text;
   std::erase(text, '\r');
   const size_t first = text.find('\n');
-  ReportLines(out, "A run would end here: " + text.substr(0, first), indent);
+  // The text is what the run would print, already in its visible form.
+  AppendFitted(out, "A run would end here: " + text.substr(0, first), indent);
   if (first != std::string::npos) {
     std::string rest = text.substr(first + 1);
     for (char& c : rest) {
       if (c == '\n') c = ' ';
     }
     while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-    if (!rest.empty()) ReportLines(out, rest, indent + 2);
+    if (!rest.empty()) AppendFitted(out, rest, indent + 2);
   }
 }
 
-std::string Shown(const std::string& cp437) { return Cp437ToUtf8(cp437).value_or(cp437); }
+// A control code keeps its byte, which the printed form shows as "\xHH".
+std::string Shown(const std::string& cp437) {
+  std::string out;
+  for (const char c : cp437) out += static_cast<uint8_t>(c) < 0x20 ? std::string(1, c) : *Cp437ToUtf8({&c, 1});
+  return out;
+}
 
 }  // namespace platform

@@ -11,8 +11,9 @@
 
 namespace platform {
 
-/// Appends `text` (UTF-8) to `out` as lines of at most 80 columns, each
-/// indented by `indent` spaces.
+/// Appends `text` (UTF-8, any bytes) to `out` in its printed form
+/// (Printable) as lines of at most 80 columns, each indented by `indent`
+/// spaces.
 void ReportLines(std::string& out, const std::string& text, size_t indent = 0);
 
 /// The drive map as the report shows it: each drive that stands for a host
@@ -27,7 +28,8 @@ std::optional<RunWouldEnd> WhereItWouldEnd(const std::function<void()>& look);
 /// Appends, indented, what the run would meet at `end`.
 void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent);
 
-/// A DOS text (code page 437) as the terminal shows it.
+/// A DOS text (code page 437) as UTF-8; a control code keeps its byte, for
+/// the printed form to show.
 std::string Shown(const std::string& cp437);
 
 }  // namespace platform

@@ -74,7 +74,8 @@ std::string HelpText(const ProgramInfo& info) {
          "\n" +
          "Exit codes:\n"
          "  0        done (also when a file it needs has gone)\n"
-         "  1        cannot start: no terminal, or a directory DOS cannot use\n"
+         "  1        cannot start: no terminal, or a directory DOS cannot use; or what\n"
+         "           it prints could not be written\n"
          "  2        a wrong argument\n"
          "  2 to 162 a runtime error: the DOS error number of its runtime error line\n"
          "  129      the terminal went away\n"
