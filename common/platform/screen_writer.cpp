@@ -152,10 +152,15 @@ std::string ScreenWriter::Update(const TextScreen& screen) {
 }
 
 // The cursor is left where the program left it, so that what follows (the
-// shell's prompt, a runtime error line) comes right there.
+// shell's prompt, a runtime error line) comes right there; below the
+// notice, on a row of its own.
 std::string ScreenWriter::Restore() const {
   std::string out;
-  if (!notice_ && front_valid_) out += caps_.Param(caps_.cup, last_y_ - 1, last_x_ - 1);
+  if (notice_) {
+    out += "\r\n";
+  } else if (front_valid_) {
+    out += caps_.Param(caps_.cup, last_y_ - 1, last_x_ - 1);
+  }
   return out + caps_.sgr0 + caps_.cnorm + caps_.smam;
 }
 

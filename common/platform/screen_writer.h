@@ -48,7 +48,8 @@ class ScreenWriter {
   /// Update clears it and draws the whole screen.
   void Invalidate() { Forget(); }
   /// What gives the terminal back: the cursor where the program left it
-  /// (when the screen is shown), normal colours, the cursor, wrapping.
+  /// (when the screen is shown; in column 1 below the notice when that
+  /// is), normal colours, the cursor, wrapping.
   std::string Restore() const;
 
  private:

@@ -47,12 +47,23 @@ for sig in USR1:138 ALRM:142 XCPU:152; do
 done
 
 # --- a file size limit: Go-HOTK.Bat, written at quit, fails with runtime error 101 ---
+# The line stands in column 1 of a row of its own, not behind the blanked
+# quit question in the menu's frame.
 start_in "$KIT" "sh -c 'ulimit -f 0; exec ./setup'"
 menu
 keys q y
 wait_for "Runtime error 101 at"
 expect_eq "$(wait_exit)" 101 "exit code over the file size limit"
 modes_back "the file size limit"
+screen | grep -qx 'Runtime error 101 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "the runtime error line is not a row of its own"
+
+# --- Ctrl-C in the menu: "^C" in column 1 of a row of its own ---
+start_in "$KIT" ./setup
+menu
+keys C-c
+wait_for "^C"
+expect_eq "$(wait_exit)" 255 "exit code after Ctrl-C"
+screen | grep -q '^\^C' || fail "^C is not in column 1"
 
 # --- stopped and continued: the shell's modes while stopped, keys at once after ---
 # The program runs under a parent with job control that leaves the

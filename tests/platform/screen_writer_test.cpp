@@ -130,7 +130,7 @@ TEST(ScreenWriterTest, TheNoticeAndTheWayBack) {
   EXPECT_EQ(writer.TooSmall(60, 20),
             "<sgr0><clear>This program needs a terminal of at least 80 x 25.<cup 1,0>This one is 60 x 20: make it "
             "larger.");
-  EXPECT_EQ(writer.Restore(), "<sgr0><cnorm><smam>");                             // over the notice: no move
+  EXPECT_EQ(writer.Restore(), "\r\n<sgr0><cnorm><smam>");  // below the notice, in column 1 of a row of its own
   EXPECT_TRUE(writer.Update(screen).starts_with("<sgr0><clear><bg 0><ech 80>"));  // all drawn again
 
   writer.Invalidate();  // a resize
