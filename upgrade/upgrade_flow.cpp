@@ -22,7 +22,10 @@ const platform::ProgramInfo kProgramInfo{
     kit::kLongestGameFile.size(),
     "--dry-run",
     "tells, without a terminal, without its question and without changing a file or taking a lock, what a "
-    "run would convert game by game, what it would pass over, and what would make it fail."};
+    "run would convert game by game, what it would pass over, and what would make it fail.",
+    "Each game n keeps its files in Korv<n> there. LORD's 3rdparty.dat is in the LORD directory that each game's "
+    "1.0 configuration names.",
+    "done (also when the question is answered N)"};
 
 namespace {
 
