@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # setup and the terminal it runs in: the shell's modes back after every
 # way out (signals, a file size limit), a stop and a continue, a terminal
-# whose description asks for padding, replies of the terminal among the
-# keys.
+# whose description asks for padding and has no colours, replies of the
+# terminal among the keys, the runtime error line and "^C" on rows of
+# their own.
 . "$(dirname "$0")/lib.sh"
 
 TREE=$WORK/bbs
@@ -115,11 +116,16 @@ keys q y
 expect_eq "$(wait_exit)" 0 "exit code after the stops"
 modes_back "the end after the stops"
 
-# --- a terminal whose description asks for padding: none of it on the screen ---
+# --- a terminal whose description asks for padding (and has no colours): none of it on the screen ---
 start_in "$KIT" env TERM=vt100 ./setup
 menu
 screen | grep -qF '$<' && fail "padding written as text on a VT100"
 expect_eq "$(row 7)" "║           > (1)  Setup Options  <-Do This First                              ║" "the menu on a VT100"
+# No colours on a VT100: the light-green texts stand out in bold, the white ones stay plain.
+shown=$(tm capture-pane -p -e -t t)
+echo "$shown" | sed -n 3p | grep -qF $'\e[1m-=-=-=-= Installing' || fail "the title is not bold on a VT100"
+echo "$shown" | sed -n 5p | grep -qF "║             Use "$'\e[1m'"'G' " || fail "'G' is not bold, or 'Use' not plain, on a VT100"
+echo "$shown" | sed -n 7p | grep -qF $'\e[1m<-Do This First' || fail "the hint is not bold on a VT100"
 keys Down
 wait_for "<-Recomended"
 marker_on "Install Hollow"

@@ -74,6 +74,25 @@ TEST(ScreenWriterTest, BytesForEachChange) {
        },
        "<cup 2,4><bold><fg 7><bg 4>Hi<cuf 3><sgr0><fg 7><bg 4>x"},
       {"no colours at all", 0, true, [](TextScreen& s) { Put(s, 5, 3, 0x1F, "Hi"); }, "<cup 2,4>Hi"},
+      // Without colours, what is neither white nor light grey stands out
+      // in bold (the menu's light green title, 'G' and marker); white and
+      // grey are plain, and a background alone shows nothing.
+      {"no colours: other colours in bold, white and grey plain", 0, true,
+       [](TextScreen& s) {
+         Put(s, 5, 3, 0x1A, "Hi");
+         Put(s, 7, 3, 0x1F, "x");
+         Put(s, 9, 3, 0x07, "y");
+         Put(s, 11, 3, 0x04, "z");
+         Put(s, 12, 3, 0x4F, " ");
+       },
+       "<cup 2,4><bold>Hi<sgr0>x y <bold>z"},
+      {"no colours: a change of colour that keeps the look sends nothing", 0, true,
+       [](TextScreen& s) {
+         Put(s, 1, 1, 0x70, " ");
+         Put(s, 1, 2, 0x07, "a");
+         Put(s, 1, 2, 0x1F, "a");
+       },
+       "<cup 1,0>a"},
       {"an unchanged blank written again is shorter than a move", 16, true,
        [](TextScreen& s) {
          Put(s, 1, 5, 0x07, "ab");
