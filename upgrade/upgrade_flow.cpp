@@ -85,8 +85,13 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   con.WriteLn();
   con.WriteLn("All done!");
   con.WriteLn();
-  // The launch lines name the program's directory for LORD.
-  if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
+  if (launch_lines) {
+    // A converted launch line calls the batch that setup writes when it
+    // quits; until then LORD calls a batch that may not be there.
+    con.WriteLn(kAfterLaunchLines);
+    // The launch lines name the program's directory for LORD.
+    kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
+  }
 }
 
 void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds) {
