@@ -109,8 +109,7 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
     // column 1 of a row of its own; it and the lines that follow it are
     // written on a cleared rest of the terminal, so that what the screen
     // showed there does not mix with them.
-    std::string out = text;
-    if (!out.empty()) out.insert(0, tty->ClearBelow());
+    const std::string out = text.empty() ? text : tty->ClearBelow() + text;
     if (!out.empty()) {
       ssize_t ignored = write(STDOUT_FILENO, out.data(), out.size());
       (void)ignored;

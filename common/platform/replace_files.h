@@ -40,9 +40,9 @@ class ReplaceFiles {
   /// `access_of` names now (through a link: never more open than the file
   /// the content came from). When there is none, it takes the owner and
   /// the group of its directory (where the process may give them) and the
-  /// permissions a new file has. New files
-  /// that ended runs left in that directory, for any target, are removed
-  /// first, so killed runs pile nothing up.
+  /// permissions a new file has. New files that ended runs left in that
+  /// directory, for any target, are removed first, so killed runs pile
+  /// nothing up.
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
