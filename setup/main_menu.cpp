@@ -26,7 +26,10 @@ const platform::ProgramInfo kProgramInfo{
     "--status",
     "tells, without a terminal and without changing a file or taking a lock, the drives, the program's "
     "directory and, for every game directory, its configuration, LORD's directory, whether the launch line "
-    "is in LORD's list, and which game Go-HOTK.Bat was written for."};
+    "is in LORD's list, and which game Go-HOTK.Bat was written for.",
+    "Each game n keeps its files in Korv<n> there; setup also writes Go-HOTK.Bat there. LORD's 3rdparty.dat and "
+    "Lognow.txt are in the LORD directory that each game's configuration names.",
+    "done (also when a file it needs has gone)"};
 namespace {
 
 namespace scan = platform::scan;

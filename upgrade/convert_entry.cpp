@@ -6,6 +6,7 @@
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
+#include "platform/report.h"
 #include "upgrade/convert_config.h"
 
 namespace upgrade {
@@ -26,7 +27,19 @@ Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where) {
   }
   const Text list = kit::JoinPath(config.LordPath(), "3rdparty.dat");
   platform::DosFileInfo info;
-  kit::FailOnError(dos, dos.files().GetAttributes(list, &info), kit::Doing{"Looking for LORD's list", list}, where, 4);
+  if (const platform::DosError err = dos.files().GetAttributes(list, &info); err != platform::DosError::kOk) {
+    // The game's configuration names the path: the note tells which one,
+    // and how to go on past the game.
+    const Text config_file = ConfigFileOf(dos, n);
+    const Text game_dir = kit::GameDirOf(dos, n);
+    const std::string remedy = "correct the path in that file, or move the game's directory " +
+                               platform::Shown(game_dir.substr(0, game_dir.size() - 1)) + " aside";
+    const platform::DosName list_name(list);  // the Doing refers to it
+    kit::Doing doing{"Looking for LORD's list", list_name};
+    doing.named_in = config_file;
+    doing.remedy = remedy;
+    kit::FailOnError(dos, err, doing, where, 4);
+  }
   return list;
 }
 

@@ -22,7 +22,10 @@ const platform::ProgramInfo kProgramInfo{
     kit::kLongestGameFile.size(),
     "--dry-run",
     "tells, without a terminal, without its question and without changing a file or taking a lock, what a "
-    "run would convert game by game, what it would pass over, and what would make it fail."};
+    "run would convert game by game, what it would pass over, and what would make it fail.",
+    "Each game n keeps its files in Korv<n> there. LORD's 3rdparty.dat is in the LORD directory that each game's "
+    "1.0 configuration names.",
+    "done (also when the question is answered N)"};
 
 namespace {
 
@@ -82,8 +85,13 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   con.WriteLn();
   con.WriteLn("All done!");
   con.WriteLn();
-  // The launch lines name the program's directory for LORD.
-  if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
+  if (launch_lines) {
+    // A converted launch line calls the batch that setup writes when it
+    // quits; until then LORD calls a batch that may not be there.
+    con.WriteLn(kAfterLaunchLines);
+    // The launch lines name the program's directory for LORD.
+    kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
+  }
 }
 
 void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds) {

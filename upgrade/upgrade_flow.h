@@ -28,6 +28,11 @@ inline constexpr ProgressCycle kBarCycle = {"\xB3", "/", "\xC4", "\\"};
 inline constexpr int kProgressX = 26;
 inline constexpr int kProgressY = 3;
 
+/// The line below "All done!" when a launch line was converted: what the
+/// sysop must do before LORD can start the game.
+inline constexpr std::string_view kAfterLaunchLines =
+    "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.";
+
 /// Shows cycle[n mod 4] at the progress place; it is on the screen when
 /// this returns.
 void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle);
@@ -37,7 +42,8 @@ void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle);
 char AskToUpdate(Dos& dos);
 
 /// The three sweeps: every game's line in LORD's list, then every player
-/// file, then every configuration; then the closing lines.
+/// file, then every configuration; then the closing lines (with
+/// kAfterLaunchLines when a launch line was converted).
 void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds = {});
 
 /// The whole program: the question, then the sweeps or the advice to come

@@ -10,7 +10,8 @@ RecordFile::RecordFile(Dos& dos, const DosName& name, size_t record_size)
       name_(name),
       record_size_(record_size),
       short_("it ends in the middle of a record: its size is no whole number of records of " +
-             std::to_string(record_size) + " bytes") {}
+             std::to_string(record_size) + " bytes"),
+      empty_("it is empty, without a record of " + std::to_string(record_size) + " bytes") {}
 
 void RecordFile::Reset(const Where& where, int step) {
   if (handle_.is_open()) Close(where, step);

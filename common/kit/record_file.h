@@ -49,12 +49,13 @@ class RecordFile {
 
   // What a failure was doing, for the lines after the runtime error line.
   Doing Reading() const { return Doing{"Reading", name_}; }
-  Doing ShortRead() const { return Doing{"Reading", name_, short_}; }
+  Doing ShortRead() const { return Doing{"Reading", name_, size_ == 0 ? empty_ : short_}; }
 
   Dos& dos_;
   DosName name_;
   size_t record_size_;
   std::string short_;  // why a read came up short
+  std::string empty_;  // why a read of an empty file did
   platform::DosHandle handle_;
   uint64_t size_ = 0;  // the file's size
   platform::FileVersion version_;

@@ -19,6 +19,12 @@ void Console::WriteLn(std::string_view text) {
   screen_.NewLine();
 }
 
+void Console::StartOwnRow() {
+  if (screen_.x() == 1) return;
+  screen_.NewLine();
+  dirty_ = true;
+}
+
 void Console::GotoXY(int x, int y) {
   screen_.GotoXY(x, y);
   dirty_ = true;

@@ -31,6 +31,10 @@ class Console {
   void Write(std::string_view text);
   /// The same, then the cursor goes to column 1 of the next row.
   void WriteLn(std::string_view text = {});
+  /// A line end when the cursor is not in column 1, so that what comes
+  /// next starts a row of its own. Ctrl-Break is not looked at: this is
+  /// for the way out.
+  void StartOwnRow();
   /// Moves the cursor to (x, y), then writes `text` there.
   void WriteAt(int x, int y, std::string_view text) {
     GotoXY(x, y);

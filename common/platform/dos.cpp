@@ -25,6 +25,7 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
       program_path_(std::move(program_path)),
       exit_(std::move(exit)) {
   console_.set_break_handler([this] {
+    console_.StartOwnRow();
     console_.WriteLn("^C");
     End(255, "");
   });
@@ -35,6 +36,10 @@ void Dos::End(int code, const std::string& text) {
   // The new files first: they are what the locks guard.
   replace_.RemoveUnfinished();
   locks_.GiveAll();
+  // What is written after the screen (the runtime error line the sysop
+  // quotes) starts in column 1 of a row of its own, wherever the program
+  // left the cursor.
+  if (!text.empty()) console_.StartOwnRow();
   console_.Flush();
   exit_(code, text);
   std::abort();  // an ExitFn that returns is a fault of its own

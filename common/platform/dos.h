@@ -58,11 +58,12 @@ class Dos {
   /// way out, as on every other one, the locks the program holds are given
   /// back and the new files it had not put in place are removed.
   [[noreturn]] void Exit(int code);
-  /// The runtime failure: the screen is flushed, the terminal given back,
-  /// the runtime error line written, then `note` (for a name two entries
-  /// answer to, the file services' word of them) broken into lines of 80
-  /// columns, and the program ends with `err`'s number as its exit code.
-  /// Files are not closed.
+  /// The runtime failure: a line end on the screen when the cursor is not
+  /// in column 1, the screen flushed, the terminal given back, the runtime
+  /// error line written (so in column 1 of a row of its own), then `note`
+  /// (for a name two entries answer to, the file services' word of them)
+  /// broken into lines of 80 columns, and the program ends with `err`'s
+  /// number as its exit code. Files are not closed.
   [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {});
   /// The same, the note telling what `doing` was doing, to which file, why
   /// it failed and what to do (FailureNote).

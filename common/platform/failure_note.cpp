@@ -96,6 +96,23 @@ std::string DriveNote(const DosFiles& files, const Diagnosis& d) {
 
 bool LookedInVain(const Diagnosis& d) { return d.kind == Diagnosis::kMissing || d.kind == Diagnosis::kNoDirectory; }
 
+// The directory a file was looked for in: "C:\LORD" of "C:\LORD\3rdparty.dat",
+// "C:\" of "C:\3rdparty.dat".
+std::string DirectoryOf(const std::string& name) {
+  const size_t slash = name.find_last_of('\\');
+  if (slash == std::string::npos) return name;
+  return name.substr(0, slash == 2 && name[1] == ':' ? slash + 1 : slash);
+}
+
+// "C:\DOORS\KORV\Korv2\Korvane.Cfg (/srv/bbs/DOORS/KORV/Korv2/Korvane.Cfg)
+// names C:\NOLORD: " and what to do, for a path that a file named.
+std::string NamedIn(DosFiles& files, const Doing& doing) {
+  const std::string from(doing.named_in);
+  const std::string host = files.Diagnose(from).host;
+  return Shown(from) + (host.empty() ? "" : " (" + host + ")") + " names " +
+         Shown(DirectoryOf(std::string(doing.name))) + ": " + std::string(doing.remedy);
+}
+
 }  // namespace
 
 std::string NotFoundNote(DosFiles& files, std::string_view what, const DosName& name) {
@@ -117,9 +134,11 @@ std::string FailureNote(DosFiles& files, DosError err, const Doing& doing, std::
   // Where a directory is missing, its host path says where the file was
   // looked for.
   const bool host_shown = !d.host.empty() && d.kind != Diagnosis::kNoDirectory;
-  std::string remedy = words.remedy.ends_with('.') ? words.remedy : words.remedy + ", then run @ again.";
-  for (size_t at; (at = remedy.find('@')) != std::string::npos;) remedy.replace(at, 1, program);
   const bool not_found = err == DosError::kFileNotFound || err == DosError::kPathNotFound;
+  std::string remedy = words.remedy;
+  for (size_t at; (at = remedy.find('@')) != std::string::npos;) remedy.replace(at, 1, program);
+  if (not_found && !doing.named_in.empty()) remedy = NamedIn(files, doing);
+  if (!remedy.ends_with('.')) remedy += ", then run " + std::string(program) + " again.";
   return std::string(doing.verb) + " " + Shown(name) + (host_shown ? " (" + d.host + ")" : "") + ": " + words.cause +
          ". " + remedy + (not_found && LookedInVain(d) ? DriveNote(files, d) : "");
 }

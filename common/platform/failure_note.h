@@ -22,6 +22,12 @@ struct Doing {
   /// The cause, where the program knows it better than a look at the file
   /// can tell (a file that is no whole number of records).
   std::string_view why = {};
+  /// Where a path that leads nowhere (no such file, no such directory, a
+  /// bad name) came from a file (a game's configuration names LORD's
+  /// directory): that file's DOS name, told with its host path, and what
+  /// to do instead of the look's remedy.
+  std::string_view named_in = {};
+  std::string_view remedy = {};
 };
 
 /// The note for `err` met while `doing`, in sentences (not yet broken into

@@ -94,8 +94,10 @@ class HostFs {
   virtual void StartWriteback(int fd) = 0;
   /// Gives the open file `fd` the owner (where this process may give it
   /// away), the group (where it may), the permission bits and the access
-  /// ACL of the file at `from` (links followed). Nothing when `from` is
-  /// no regular file.
+  /// ACL of the file at `from` (links followed). When `from` is a
+  /// directory (the one a file is made in where none stood), its owner and
+  /// group alone, as far as this process may give them. Nothing when
+  /// `from` is neither.
   [[nodiscard]] virtual int CopyAccess(const std::string& from, int fd) = 0;
   /// 0 when this process may write the file at `path` (links followed),
   /// as the host's permissions and ACLs grant it; EACCES when not.
@@ -109,7 +111,9 @@ class HostFs {
 
   /// Removes the entry at `path` (a link itself, never what it points to).
   [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
-  /// Creates one directory level.
+  /// Creates one directory level. It takes the owner and the group of the
+  /// directory it is made in, as far as this process may give them; its
+  /// permission bits are those the umask leaves.
   [[nodiscard]] virtual int Mkdir(const std::string& path) = 0;
   /// Renames `from` to `to`, replacing `to` in one step when it exists.
   [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;

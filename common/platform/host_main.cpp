@@ -125,13 +125,11 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
   TtyTerminal::SetFatalSignalHook(PosixHostFs::RemoveMarkedAtSignal);
   static Dos dos(files, *tty, clock, place.program_path, [tty](int code, const std::string& text) {
     tty->Restore();
-    // The runtime error line goes where the cursor is, as under DOS; the
-    // lines that follow it are written on a cleared rest of the terminal,
-    // so that what the screen showed below does not mix with them.
-    std::string out = text;
-    if (const size_t first = out.find('\n'); first != std::string::npos && first + 1 < out.size()) {
-      out.insert(first + 1, tty->ClearBelow());
-    }
+    // The runtime error line goes where the cursor is, which Dos has put in
+    // column 1 of a row of its own; it and the lines that follow it are
+    // written on a cleared rest of the terminal, so that what the screen
+    // showed there does not mix with them.
+    const std::string out = text.empty() ? text : tty->ClearBelow() + text;
     if (!out.empty()) {
       ssize_t ignored = write(STDOUT_FILENO, out.data(), out.size());
       (void)ignored;

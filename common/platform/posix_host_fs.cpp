@@ -94,6 +94,20 @@ void Mark(const std::string& path, int fd) {
   // Every slot taken: this one is left to the next run's sweep.
 }
 
+// Gives the open file `fd` (or, for -1, the entry at `path` itself, never
+// what a link there points to) the owner and the group of `like`, as far
+// as this process may give them: root gives both, a member of the group
+// the group; what it may not give stays as it is.
+int TakeOwner(const struct stat& like, int fd, const std::string& path) {
+  auto give = [&](uid_t uid, gid_t gid) {
+    const int r = fd >= 0 ? ::fchown(fd, uid, gid) : ::fchownat(AT_FDCWD, path.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW);
+    return r == 0 ? 0 : errno;
+  };
+  int err = give(like.st_uid, like.st_gid);
+  if (err == EPERM) err = give(static_cast<uid_t>(-1), like.st_gid);
+  return err == EPERM ? 0 : err;
+}
+
 // Takes the host's lock on `fd` without waiting; a look at the file by
 // another process holds it for a moment only, so a refusal is tried again
 // a few times.
@@ -284,11 +298,9 @@ void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYN
 int PosixHostFs::CopyAccess(const std::string& from, int fd) {
   struct stat s;
   if (::stat(from.c_str(), &s) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(s.st_mode)) return TakeOwner(s, fd, "");
   if (!S_ISREG(s.st_mode)) return 0;
-  if (::fchown(fd, s.st_uid, s.st_gid) != 0) {
-    if (errno != EPERM) return errno;
-    if (::fchown(fd, static_cast<uid_t>(-1), s.st_gid) != 0 && errno != EPERM) return errno;
-  }
+  if (int err = TakeOwner(s, fd, ""); err != 0) return err;
   char acl[4096];
   const ssize_t n = ::getxattr(from.c_str(), kAccessAcl, acl, sizeof acl);
   if (n >= 0) {
@@ -314,7 +326,19 @@ void PosixHostFs::CloseWhenIdle(int fd) { g_closer.Push(fd); }
 
 int PosixHostFs::Unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? errno : 0; }
 
-int PosixHostFs::Mkdir(const std::string& path) { return ::mkdir(path.c_str(), 0777) != 0 ? errno : 0; }
+// A directory made where none stood is the board's, not the running
+// user's: it takes the owner and the group of the directory it is made in,
+// as far as this process may give them (CopyAccess does the same for a new
+// file). Its permission bits stay as the umask made them.
+int PosixHostFs::Mkdir(const std::string& path) {
+  if (::mkdir(path.c_str(), 0777) != 0) return errno;
+  const size_t slash = path.find_last_of('/');
+  struct stat parent;
+  if (slash != std::string::npos && ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &parent) == 0) {
+    (void)TakeOwner(parent, -1, path);  // the directory stands: what cannot be given stays the user's
+  }
+  return 0;
+}
 
 int PosixHostFs::Rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) != 0 ? errno : 0;

@@ -79,10 +79,11 @@ DosError ReplaceFiles::CreateSibling(const DosName& target, const DosName& acces
   unfinished_[host] = made;
   out->handle = handle;
   out->host = host;
-  // Before a byte is written, so that none is ever more open than it will be.
-  if (like.exists && like.st.is_regular()) {
-    if (int err = fs.CopyAccess(like.host, handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  }
+  // Before a byte is written, so that none is ever more open than it will
+  // be. A file where none stood is the board's: its directory's owner and
+  // group, also when root runs the program.
+  const std::string& access = like.exists && like.st.is_regular() ? like.host : r.parent;
+  if (int err = fs.CopyAccess(access, handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   return DosError::kOk;
 }
 

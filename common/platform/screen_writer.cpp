@@ -10,9 +10,19 @@ constexpr int kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool IsBlank(uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
-// Two cells look the same on the terminal: a blank shows only its background.
-bool LookSame(const Cell& a, const Cell& b) {
+// On a terminal without colours, the texts of every colour but the
+// screen's white (15) and light grey (7) stand out in bold.
+bool BoldWithoutColours(uint8_t attr) {
+  const int fg = attr & 0x0F;
+  return fg != 15 && fg != 7;
+}
+
+// Two cells look the same on the terminal: a blank shows only its
+// background, and without colours neither background nor blank shows
+// anything, a text only whether it is bold.
+bool LookSame(const Cell& a, const Cell& b, bool colours) {
   if (a.ch != b.ch) return false;
+  if (!colours) return IsBlank(a.ch) || BoldWithoutColours(a.attr) == BoldWithoutColours(b.attr);
   if (IsBlank(a.ch)) return (a.attr & 0x70) == (b.attr & 0x70);
   return (a.attr & 0x7F) == (b.attr & 0x7F);
 }
@@ -51,7 +61,11 @@ void ScreenWriter::MoveTo(int x, int y, const TextScreen& screen) {
         const Cell& cell = screen.At(cx, y);
         int fg = cell.attr & 0x0F;
         int bg = (cell.attr >> 4) & 7;
-        ok = bg == cur_bg_ && (IsBlank(cell.ch) || fg == cur_fg_);
+        if (caps_.colours < 8) {
+          ok = IsBlank(cell.ch) || BoldWithoutColours(cell.attr) == cur_bold_;
+        } else {
+          ok = bg == cur_bg_ && (IsBlank(cell.ch) || fg == cur_fg_);
+        }
         AppendUtf8(Cp437Glyph(cell.ch), again);
       }
       if (ok && again.size() < best.size()) best = again;
@@ -65,9 +79,17 @@ void ScreenWriter::MoveTo(int x, int y, const TextScreen& screen) {
 }
 
 // A blank shows only its background, so its foreground is never sent. On
-// 8 colours the bright foregrounds are bold, which only sgr0 takes away.
+// 8 colours the bright foregrounds are bold, which only sgr0 takes away;
+// without colours, bold is all there is.
 void ScreenWriter::SetColours(uint8_t attr, bool blank) {
-  if (caps_.colours < 8) return;
+  if (caps_.colours < 8) {
+    const bool bold = BoldWithoutColours(attr);
+    if (!blank && bold != cur_bold_) {
+      out_ += bold ? caps_.bold : caps_.sgr0;
+      cur_bold_ = bold;
+    }
+    return;
+  }
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 7;
   if (caps_.colours < 16) {
@@ -103,10 +125,11 @@ std::string ScreenWriter::Update(const TextScreen& screen) {
     cur_bold_ = false;
   }
 
+  const bool colours = caps_.colours >= 8;
   for (int y = 1; y <= TextScreen::kRows; ++y) {
     for (int x = 1; x <= TextScreen::kCols; ++x) {
       const Cell& cell = screen.At(x, y);
-      if (front_valid_ && LookSame(front_[y - 1][x - 1], cell)) continue;
+      if (front_valid_ && LookSame(front_[y - 1][x - 1], cell, colours)) continue;
       bool blank = IsBlank(cell.ch);
       // A long run of blanks of one background, up to its last changed
       // cell (unchanged blanks inside it may be erased again): one erase.
@@ -116,7 +139,7 @@ std::string ScreenWriter::Update(const TextScreen& screen) {
         while (x + run <= TextScreen::kCols) {
           const Cell& r = screen.At(x + run, y);
           if (!IsBlank(r.ch) || (r.attr & 0x70) != (cell.attr & 0x70)) break;
-          bool unchanged = front_valid_ && LookSame(front_[y - 1][x + run - 1], r);
+          bool unchanged = front_valid_ && LookSame(front_[y - 1][x + run - 1], r, colours);
           ++run;
           if (!unchanged) reach = run;
         }
@@ -152,10 +175,15 @@ std::string ScreenWriter::Update(const TextScreen& screen) {
 }
 
 // The cursor is left where the program left it, so that what follows (the
-// shell's prompt, a runtime error line) comes right there.
+// shell's prompt, a runtime error line) comes right there; below the
+// notice, on a row of its own.
 std::string ScreenWriter::Restore() const {
   std::string out;
-  if (!notice_ && front_valid_) out += caps_.Param(caps_.cup, last_y_ - 1, last_x_ - 1);
+  if (notice_) {
+    out += "\r\n";
+  } else if (front_valid_) {
+    out += caps_.Param(caps_.cup, last_y_ - 1, last_x_ - 1);
+  }
   return out + caps_.sgr0 + caps_.cnorm + caps_.smam;
 }
 

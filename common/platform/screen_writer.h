@@ -1,7 +1,8 @@
 // What the kit sends to a terminal to make it show the 80 x 25 text
 // screen: only the cells that changed since the last picture, each move of
 // the cursor by the cheapest of the terminal's ways, runs of blanks erased
-// in one go, the DOS colours on 8 or 16 colours. Pure: the terminal's
+// in one go, the DOS colours on 8 or 16 colours (without colours, the
+// texts of other colours than white and light grey in bold). Pure: the terminal's
 // capabilities in, bytes out; the real terminal only sends them.
 #pragma once
 
@@ -17,7 +18,7 @@ namespace platform {
 /// The control strings of a terminal: those without parameters as they are
 /// sent, those with parameters as its description gives them.
 struct TerminalCaps {
-  int colours = 8;  // fewer than 8: no colours are sent
+  int colours = 8;  // fewer than 8: no colours are sent, but bold
   std::string clear, sgr0, bold, civis, cnorm;
   std::string rmam, smam;  // automatic margins off and on; may be empty
   std::string ed;          // clears from the cursor to the end of the screen
@@ -48,7 +49,8 @@ class ScreenWriter {
   /// Update clears it and draws the whole screen.
   void Invalidate() { Forget(); }
   /// What gives the terminal back: the cursor where the program left it
-  /// (when the screen is shown), normal colours, the cursor, wrapping.
+  /// (when the screen is shown; in column 1 below the notice when that
+  /// is), normal colours, the cursor, wrapping.
   std::string Restore() const;
 
  private:

@@ -67,13 +67,13 @@ std::string HelpText(const ProgramInfo& info) {
              "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
              "root directory. Names are matched without regard to case.") +
          "\n" +
-         FitLines(
-             "Files: the program's own directory is the one that holds it, as DOS names it. Each game n "
-             "keeps its files in Korv<n> there; setup also writes Go-HOTK.Bat there. LORD's 3rdparty.dat "
-             "and Lognow.txt are in the LORD directory that each game's configuration names.") +
+         FitLines(std::string("Files: the program's own directory is the one that holds it, as DOS names it. ") +
+                  info.files) +
          "\n" +
          "Exit codes:\n"
-         "  0        done (also when a file it needs has gone)\n"
+         "  0        " +
+         info.done +
+         "\n"
          "  1        cannot start: no terminal, or a directory DOS cannot use; or what\n"
          "           it prints could not be written\n"
          "  2        a wrong argument\n"

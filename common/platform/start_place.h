@@ -42,6 +42,11 @@ struct ProgramInfo {
   /// --help says of it.
   const char* report_option;
   const char* report_purpose;
+  /// What --help says of the files the program works on, after the
+  /// sentence on its own directory.
+  const char* files = "Each game n keeps its files in Korv<n> there.";
+  /// What --help says exit code 0 means.
+  const char* done = "done";
 };
 
 /// What the host shows a program before it starts.

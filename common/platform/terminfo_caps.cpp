@@ -51,8 +51,10 @@ TerminalCaps TerminfoCaps(int fd) {
   TerminalCaps c;
   bool bce = false;
   if (have) {
+    // A description without setaf cannot set an ANSI colour, however
+    // many colours it names.
     int n = tigetnum("colors");
-    c.colours = n > 0 ? n : 0;
+    c.colours = n > 0 && !raw("setaf", "").empty() ? n : 0;
     bce = tigetflag("bce") > 0;
   }
   c.cup = raw("cup", "\033[%i%p1%d;%p2%dH");

@@ -1,7 +1,8 @@
 // Who may read and write a file after the kit has rewritten it: every
 // rewritten file keeps the owner, group, permissions and ACL of the file it
 // replaces, whoever runs the program and whatever its umask, so that LORD,
-// running as its own user, keeps writing its files.
+// running as its own user, keeps writing its files; an entry made where
+// none stood takes the owner and group of its directory.
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,9 +18,11 @@
 #include "../upgrade/upgrade_files.h"
 #include "bbs.h"
 #include "kit/files.h"
+#include "kit/locks.h"
 #include "machine.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
+#include "setup/game_dir.h"
 #include "setup/launcher.h"
 #include "setup/news.h"
 #include "upgrade/convert_config.h"
@@ -208,6 +211,127 @@ TEST(FileAccessTest, ARewrittenFileKeepsItsOwnerGroupPermissionsAndAcl) {
       }
     }
   }
+}
+
+// Every directory of the board is LORD's user's and the board's group's,
+// without the set-group bit (so that a group the entry gets is given, not
+// inherited), and open to every user.
+void GiveDirectoriesToBoard(Machine& m) {
+  ASSERT_EQ(::chown(m.tree.root().c_str(), kBbsUser, kBbsGroup), 0);
+  for (const auto& e : fs::recursive_directory_iterator(m.tree.root())) {
+    if (e.is_directory()) {
+      ASSERT_EQ(::chown(e.path().c_str(), kBbsUser, kBbsGroup), 0);
+      ASSERT_EQ(::chmod(e.path().c_str(), 0777), 0);
+    }
+  }
+}
+
+// Run as root in a tree that belongs to the board's user, an entry the
+// programs make where none stood takes the owner and group of the
+// directory it is made in, as far as the running user may give them (root
+// both, a member of the board's group the group, anybody else neither);
+// its permission bits are what the umask leaves.
+TEST(FileAccessTest, ANewEntryTakesTheOwnerAndGroupOfItsDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give files to other users; this test needs to run as root";
+  const struct {
+    const char* what;
+    const char* made;  // the entry made
+    bool directory;
+    std::function<void(Machine&)> clear;  // takes away what stood there
+    std::function<void(Dos&)> run;
+  } entries[] = {
+      {"a game's directory", "DOORS/KORV/Korv3", true, [](Machine&) {},
+       [](Dos& d) {
+         setup::State s(d);
+         s.GameNumber = 3;
+         setup::ComputeGameDir(s);
+         setup::EnsureGameDir(s);
+       }},
+      {"a first configuration", "DOORS/KORV/Korv4/Korvane.Cfg", false,
+       [](Machine& m) { m.tree.MakeDir("DOORS/KORV/Korv4"); },
+       [](Dos& d) {
+         setup::State s(d);
+         s.GameNumber = 4;
+         setup::ComputeGameDir(s);
+         setup::SetConfigDefaults(s);
+         setup::SaveConfig(s);
+       }},
+      {"a first news file", "LORD/Lognow.txt", false, [](Machine& m) { fs::remove(m.tree.Path("LORD/Lognow.txt")); },
+       [](Dos& d) {
+         setup::State s(d);
+         s.config.SetLordPath("C:\\LORD\\");
+         setup::PostNews(s);
+       }},
+      {"a first launcher", "DOORS/KORV/Go-HOTK.Bat", false,
+       [](Machine& m) { fs::remove(m.tree.Path("DOORS/KORV/Go-HOTK.Bat")); },
+       [](Dos& d) {
+         setup::State s(d);
+         s.config.SetLordPath("C:\\LORD\\");
+         setup::WriteLauncher(s);
+       }},
+  };
+  const struct {
+    const char* who;
+    uid_t uid;
+    bool in_board_group;
+    uid_t owner;  // the entry's owner and group after the run
+    gid_t group;
+  } runners[] = {
+      {"root", 0, false, kBbsUser, kBbsGroup},
+      {"a sysop in the board's group", kMember, true, kMember, kBbsGroup},
+      {"a user in no group of the board's", kStranger, false, kStranger, kStranger},
+  };
+  for (const auto& e : entries) {
+    for (const auto& runner : runners) {
+      for (const mode_t mask : {mode_t{002}, mode_t{077}}) {
+        const std::string where =
+            std::string(e.what) + ", made by " + runner.who + " with umask 0" + (mask == 002 ? "02" : "77");
+        Machine m;
+        BuildBoard(m);
+        e.clear(m);
+        GiveDirectoriesToBoard(m);
+        ASSERT_FALSE(fs::exists(m.tree.Path(e.made))) << where;
+        ASSERT_EQ(RunAs(runner.uid, runner.in_board_group, mask,
+                        [&] {
+                          Machine run(m);
+                          e.run(*run.dos);
+                        }),
+                  0)
+            << where;
+        const mode_t mode = (e.directory ? 0777 : 0666) & ~mask;
+        EXPECT_EQ(AccessOf(m.tree.Path(e.made)), (Access{runner.owner, runner.group, mode, ""})) << where;
+        EXPECT_EQ(fs::is_directory(m.tree.Path(e.made)), e.directory) << where;
+      }
+    }
+  }
+}
+
+// A lock file lives as long as the work it guards and keeps the running
+// user's owner. One that a run by root left when it was killed (0644, in
+// a directory of the board's) is broken by the next run as the board's own
+// user at once: its removal is the directory's business, not the file's.
+TEST(FileAccessTest, ALockThatRootLeftGoesWithTheBoardsUsersRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the test runs the program as another user; it needs to run as root";
+  Machine m;
+  BuildBoard(m);
+  GiveDirectoriesToBoard(m);
+  ::chmod(m.tree.Path("DOORS/KORV/Korv1").c_str(), 0755);
+  ASSERT_EQ(RunAs(0, false, 022,
+                  [&] {
+                    Machine run(m);
+                    kit::AcquireLock(*run.dos, "C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg");
+                    ::_exit(0);  // killed while it holds the lock
+                  }),
+            0);
+  ASSERT_EQ(AccessOf(m.tree.Path("DOORS/KORV/Korv1/Korvane.CfX")), (Access{0, 0, 0644, ""}));
+  EXPECT_EQ(RunAs(kBbsUser, true, 022,
+                  [&] {
+                    Machine run(m);
+                    kRewrites[2].run(*run.dos);
+                    if (run.clock.slept_ms() != 0) ::_exit(210);  // it waited for a holder that is gone
+                  }),
+            0);
+  EXPECT_FALSE(fs::exists(m.tree.Path("DOORS/KORV/Korv1/Korvane.CfX")));
 }
 
 // Content read through a link never lands in a file more open than the

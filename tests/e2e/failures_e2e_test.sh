@@ -95,7 +95,8 @@ expect_said "Writing the new file for C:\\LORD\\3rdparty.dat ($TREE/LORD/3rdpart
 one_game_board
 v1_game 2 'C:\NOLORD' 325
 upgrade_ends 3
-expect_said "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD). Make the directory, or correct the path that names it, then run upgrade again." "no LORD directory"
+screen | grep -q '^Runtime error 003 at' || fail "the runtime error line is glued to the progress line"
+expect_said "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD). C:\\DOORS\\KORV\\Korv2\\Korvane.Cfg ($KIT/Korv2/Korvane.Cfg) names C:\\NOLORD: correct the path in that file, or move the game's directory C:\\DOORS\\KORV\\Korv2 aside, then run upgrade again." "no LORD directory"
 
 one_game_board
 v1_game 2 'C:\LORD' 1000

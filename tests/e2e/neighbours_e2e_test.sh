@@ -71,6 +71,31 @@ else
   done
 fi
 
+# --- 1b. what setup makes where nothing stood is the board's, also when root runs it ---
+if [ "$(id -u)" -eq 0 ]; then
+  board
+  rm -f "$TREE/LORD/Lognow.txt"
+  chown -R "$BBS_UID:$BBS_GID" "$TREE"
+  start_in "$KIT" "sh -c 'umask 022; exec ./setup'"
+  wait_for "<-Do This First" 10
+  keys G
+  wait_for "Current Game: 1"
+  keys + Enter
+  wait_for "Current Game Number: 2"
+  keys 1 Enter
+  wait_for "include Filename AND extension:"
+  keys Enter Enter Enter
+  wait_for "<-Do This First"
+  keys 2 Enter
+  wait_for "Press any key to continue." 15
+  keys x q y
+  expect_eq "$(wait_exit 15)" 0 "setup as root in the board's tree"
+  expect_eq "$(access "$KIT/Korv2")" "$BBS_UID:$BBS_GID 755" "a game's directory made by root"
+  for f in DOORS/KORV/Korv2/Korvane.Cfg LORD/Lognow.txt DOORS/KORV/Go-HOTK.Bat; do
+    expect_eq "$(access "$TREE/$f")" "$BBS_UID:$BBS_GID 644" "$f made by root"
+  done
+fi
+
 # --- 2. locks: another program's left-over lock, and a live holder of the kit ---
 board
 printf '' > "$TREE/LORD/3rdparty.daX"  # left by a program that stopped: broken after about 3 s

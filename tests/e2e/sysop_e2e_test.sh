@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A sysop's first hour, in a real terminal on real files: the command line,
 # two games for two LORD directories, keys typed while the terminal is too
-# small, and a kit directory that DOS cannot name. Takes the directory that
+# small, the steps after upgrade, and a kit directory that DOS cannot name. Takes the directory that
 # holds the built programs.
 set -eu
 . "$(dirname "$0")/lib.sh"
@@ -129,6 +129,29 @@ wait_for "[Y/N]"
 keys n
 expect_eq "$(wait_exit)" 0 "upgrade's exit code after the notice"
 expect_eq "$(files)" "$before" "files after upgrade was declined"
+
+# --- after upgrade, as the README says: setup for the converted game, its Zmodem path, quit ---
+python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes([7]) + b'C:\\\\LORD' + bytes(777 - 8))" "$KIT/Korv7/Korvane.Cfg"
+start_in "$KIT" ./upgrade
+wait_for "[Y/N]"
+keys y
+expect_eq "$(wait_exit 20)" 0 "upgrade's exit code"
+expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
+grep -qaF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 7' "$TREE/LORD/3rdparty.dat" || fail "game 7's line not converted"
+rm -f "$KIT/Go-HOTK.Bat"
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys g + + + + + + Enter
+wait_for "Current Game Number: 7"
+keys 1 Enter
+wait_for "include Filename AND extension:  Set Me!"
+keys 'c:\comm' Enter Enter Enter
+wait_for "<-Do This First"
+keys q y
+expect_eq "$(wait_exit)" 0 "setup's exit code after upgrade"
+[ -f "$KIT/Go-HOTK.Bat" ] || fail "no Go-HOTK.Bat for the converted launch line to call"
+grep -qaF 'CD C:\LORD' "$KIT/Go-HOTK.Bat" || fail "the batch does not change back into game 7's LORD"
+grep -qaF 'C:\COMM\GSZ.EXE' "$KIT/Korv7/Korvane.Cfg" || fail "game 7's Zmodem path was not set"
 
 # --- a kit directory that DOS cannot name: a note below the closing lines ---
 fresh_tree doors/korvane-kit

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # setup and the terminal it runs in: the shell's modes back after every
 # way out (signals, a file size limit), a stop and a continue, a terminal
-# whose description asks for padding, replies of the terminal among the
-# keys.
+# whose description asks for padding and has no colours, replies of the
+# terminal among the keys, the runtime error line and "^C" on rows of
+# their own.
 . "$(dirname "$0")/lib.sh"
 
 TREE=$WORK/bbs
@@ -47,12 +48,23 @@ for sig in USR1:138 ALRM:142 XCPU:152; do
 done
 
 # --- a file size limit: Go-HOTK.Bat, written at quit, fails with runtime error 101 ---
+# The line stands in column 1 of a row of its own, not behind the blanked
+# quit question in the menu's frame.
 start_in "$KIT" "sh -c 'ulimit -f 0; exec ./setup'"
 menu
 keys q y
 wait_for "Runtime error 101 at"
 expect_eq "$(wait_exit)" 101 "exit code over the file size limit"
 modes_back "the file size limit"
+screen | grep -qx 'Runtime error 101 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "the runtime error line is not a row of its own"
+
+# --- Ctrl-C in the menu: "^C" in column 1 of a row of its own ---
+start_in "$KIT" ./setup
+menu
+keys C-c
+wait_for "^C"
+expect_eq "$(wait_exit)" 255 "exit code after Ctrl-C"
+screen | grep -q '^\^C' || fail "^C is not in column 1"
 
 # --- stopped and continued: the shell's modes while stopped, keys at once after ---
 # The program runs under a parent with job control that leaves the
@@ -104,11 +116,16 @@ keys q y
 expect_eq "$(wait_exit)" 0 "exit code after the stops"
 modes_back "the end after the stops"
 
-# --- a terminal whose description asks for padding: none of it on the screen ---
+# --- a terminal whose description asks for padding (and has no colours): none of it on the screen ---
 start_in "$KIT" env TERM=vt100 ./setup
 menu
 screen | grep -qF '$<' && fail "padding written as text on a VT100"
 expect_eq "$(row 7)" "║           > (1)  Setup Options  <-Do This First                              ║" "the menu on a VT100"
+# No colours on a VT100: the light-green texts stand out in bold, the white ones stay plain.
+shown=$(tm capture-pane -p -e -t t)
+echo "$shown" | sed -n 3p | grep -qF $'\e[1m-=-=-=-= Installing' || fail "the title is not bold on a VT100"
+echo "$shown" | sed -n 5p | grep -qF "║             Use "$'\e[1m'"'G' " || fail "'G' is not bold, or 'Use' not plain, on a VT100"
+echo "$shown" | sed -n 7p | grep -qF $'\e[1m<-Do This First' || fail "the hint is not bold on a VT100"
 keys Down
 wait_for "<-Recomended"
 marker_on "Install Hollow"

@@ -120,6 +120,7 @@ for from in DOORS/KORV OTHER; do
   wait_for "All done!"
   expect_eq "$(row 3)" "  Updating files now...  ▒" "the last progress character"
   expect_eq "$(row 4)" "All done!" "row 4"
+  expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
   expect_eq "$(wait_exit)" "0" "exit code, started from $from"
   same_files "$T" "$WORK/expected"
 done

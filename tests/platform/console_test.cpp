@@ -1,7 +1,10 @@
-// The console: key reads, the line reader and Ctrl-Break.
+// The console: key reads, the line reader, Ctrl-Break and what is written
+// after the screen.
 #include "platform/console.h"
 
+#include <algorithm>
 #include <functional>
+#include <source_location>
 
 #include <gtest/gtest.h>
 
@@ -64,21 +67,52 @@ TEST(ConsoleTest, LineReaderTakes126Characters) {
   EXPECT_EQ(m.dos->con().ReadLine(), std::string(126, 'k'));
 }
 
-TEST(ConsoleTest, CtrlBreakEndsTheProgramWithCaretC) {
-  Machine m;
-  m.term.Keys({'a', key::kBreak});
-  auto end = m.Run([](platform::Dos& dos) {
-    dos.con().GotoXY(1, 3);
-    dos.con().ReadKey();
-    dos.con().ReadKey();
-    dos.con().Write("never");
-  });
-  ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 255);
-  EXPECT_EQ(end->text, "");
-  EXPECT_EQ(m.Text(1, 3, 3), "^C ");
-  EXPECT_EQ(m.dos->con().WhereY(), 4);
-  EXPECT_EQ(m.term.shown().RowText(3).substr(0, 2), "^C");
+// What the program writes after its screen (Ctrl-C's "^C", the runtime
+// error line that the sysop quotes) starts in column 1 of a row of its
+// own, wherever the program left the cursor: a line end comes first when
+// it is not in column 1. The text and the exit code stay as they are.
+TEST(ConsoleTest, CaretCAndTheRuntimeErrorLineStartARowOfTheirOwn) {
+  struct Place {
+    int x, y;
+    int row;       // the row "^C" and the runtime error line start on
+    bool scrolls;  // the line end there scrolls the screen, as DOS's does
+  } places[] = {{1, 3, 3, false}, {69, 7, 8, false}, {24, 3, 4, false}, {80, 25, 25, true}};
+  for (const Place& p : places) {
+    const std::string where = "cursor at " + std::to_string(p.x) + "," + std::to_string(p.y);
+    {
+      Machine m;
+      m.term.Keys({'a', key::kBreak});
+      auto end = m.Run([&](platform::Dos& dos) {
+        dos.con().WriteAt(1, 25, "bottom");
+        dos.con().GotoXY(p.x, p.y);
+        dos.con().ReadKey();
+        dos.con().ReadKey();
+        dos.con().Write("never");
+      });
+      ASSERT_TRUE(end) << where;
+      EXPECT_EQ(end->code, 255) << where;
+      EXPECT_EQ(end->text, "") << where;
+      // "^C" with its line end: the cursor in column 1 of the next row.
+      EXPECT_EQ(m.term.shown().x(), 1) << where;
+      EXPECT_EQ(m.term.shown().y(), std::min(p.row + 1, 25)) << where;
+      EXPECT_EQ(m.term.shown().RowText(m.term.shown().y() - 1).substr(0, 3), "^C ") << where;
+    }
+    {
+      Machine m;
+      auto end = m.Run([&](platform::Dos& dos) {
+        dos.con().WriteAt(1, 25, "bottom");
+        dos.con().GotoXY(p.x, p.y);
+        dos.Fail(platform::DosError::kAccessDenied, std::source_location::current());
+      });
+      ASSERT_TRUE(end) << where;
+      EXPECT_EQ(end->code, 5) << where;
+      EXPECT_TRUE(end->text.starts_with("Runtime error 005 at ")) << where << ": " << end->text;
+      // The terminal's cursor, where the line is written, stands there.
+      EXPECT_EQ(m.term.shown().x(), 1) << where;
+      EXPECT_EQ(m.term.shown().y(), p.row) << where;
+      EXPECT_EQ(m.term.shown().RowText(p.scrolls ? 24 : 25).substr(0, 6), "bottom") << where;
+    }
+  }
 }
 
 // A terminal that has gone away gives no key at all, never a made-up one

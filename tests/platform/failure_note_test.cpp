@@ -98,6 +98,42 @@ TEST(FailureNoteTest, NamesTheFileItsHostPathTheCauseAndTheRemedy) {
   }
 }
 
+// A path that leads nowhere and that a file names (a game's configuration
+// names LORD's directory): the note names that file with its host path,
+// and what to do is the caller's. Where the path leads somewhere, the look
+// tells what to do.
+TEST(FailureNoteTest, APathThatAFileNamesTellsTheFile) {
+  const struct {
+    const char* what;
+    DosError err;
+    std::string name;
+    std::string note;
+  } cases[] = {
+      {"a missing directory", DosError::kPathNotFound, "C:\\NOLORD\\3rdparty.dat",
+       "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ({root}/NOLORD). "
+       "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\NOLORD: fix it, then run upgrade again."},
+      {"a missing file", DosError::kFileNotFound, "C:\\LORD\\3rdparty.dat",
+       "Looking for LORD's list C:\\LORD\\3rdparty.dat ({root}/LORD/3rdparty.dat): there is no such file. "
+       "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\LORD: fix it, then run upgrade again."},
+      {"the root of a drive", DosError::kFileNotFound, "C:\\3rdparty.dat",
+       "Looking for LORD's list C:\\3rdparty.dat ({root}/3rdparty.dat): there is no such file. "
+       "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\: fix it, then run upgrade again."},
+      {"a directory where the file should be", DosError::kAccessDenied, "C:\\LORD",
+       "Looking for LORD's list C:\\LORD ({root}/LORD): it is a directory, not a file. Move the directory out of "
+       "the way, then run upgrade again."},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.MakeDir("LORD");
+    m.tree.Put("K/Korv2/Korvane.Cfg", "cfg");
+    const DosName name(c.name);  // the Doing refers to it
+    Doing doing{"Looking for LORD's list", name};
+    doing.named_in = "C:\\K\\Korv2\\Korvane.Cfg";
+    doing.remedy = "fix it";
+    EXPECT_EQ(FailureNote(*m.files, c.err, doing, "upgrade"), WithRoot(c.note, m.tree.root())) << c.what;
+  }
+}
+
 // Without DOS_DRIVE_C, C: is the host's root: a file not found there says
 // so, and where it was looked for.
 TEST(FailureNoteTest, AFileNotFoundTellsWhereItWasLookedForAndWhatDriveCIs) {

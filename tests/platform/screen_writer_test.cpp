@@ -74,6 +74,25 @@ TEST(ScreenWriterTest, BytesForEachChange) {
        },
        "<cup 2,4><bold><fg 7><bg 4>Hi<cuf 3><sgr0><fg 7><bg 4>x"},
       {"no colours at all", 0, true, [](TextScreen& s) { Put(s, 5, 3, 0x1F, "Hi"); }, "<cup 2,4>Hi"},
+      // Without colours, what is neither white nor light grey stands out
+      // in bold (the menu's light green title, 'G' and marker); white and
+      // grey are plain, and a background alone shows nothing.
+      {"no colours: other colours in bold, white and grey plain", 0, true,
+       [](TextScreen& s) {
+         Put(s, 5, 3, 0x1A, "Hi");
+         Put(s, 7, 3, 0x1F, "x");
+         Put(s, 9, 3, 0x07, "y");
+         Put(s, 11, 3, 0x04, "z");
+         Put(s, 12, 3, 0x4F, " ");
+       },
+       "<cup 2,4><bold>Hi<sgr0>x y <bold>z"},
+      {"no colours: a change of colour that keeps the look sends nothing", 0, true,
+       [](TextScreen& s) {
+         Put(s, 1, 1, 0x70, " ");
+         Put(s, 1, 2, 0x07, "a");
+         Put(s, 1, 2, 0x1F, "a");
+       },
+       "<cup 1,0>a"},
       {"an unchanged blank written again is shorter than a move", 16, true,
        [](TextScreen& s) {
          Put(s, 1, 5, 0x07, "ab");
@@ -130,7 +149,7 @@ TEST(ScreenWriterTest, TheNoticeAndTheWayBack) {
   EXPECT_EQ(writer.TooSmall(60, 20),
             "<sgr0><clear>This program needs a terminal of at least 80 x 25.<cup 1,0>This one is 60 x 20: make it "
             "larger.");
-  EXPECT_EQ(writer.Restore(), "<sgr0><cnorm><smam>");                             // over the notice: no move
+  EXPECT_EQ(writer.Restore(), "\r\n<sgr0><cnorm><smam>");  // below the notice, in column 1 of a row of its own
   EXPECT_TRUE(writer.Update(screen).starts_with("<sgr0><clear><bg 0><ech 80>"));  // all drawn again
 
   writer.Invalidate();  // a resize

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "setup/main_menu.h"
+#include "upgrade/upgrade_flow.h"
+
 namespace {
 
 using namespace platform;
@@ -135,6 +138,37 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Each program's --help speaks of that program alone: what its exit code 0
+// means and which files it works on, never the other program's.
+TEST(PrepareStartTest, EachProgramsHelpSpeaksOfItselfOnly) {
+  const struct {
+    const platform::ProgramInfo& info;
+    const char* other;
+    std::string done;   // the line of exit code 0
+    std::string files;  // a part of what it says of its files
+  } programs[] = {
+      {setup::kProgramInfo, "upgrade", "  0        done (also when a file it needs has gone)\n",
+       "setup also writes Go-HOTK.Bat there"},
+      {upgrade::kProgramInfo, "setup", "  0        done (also when the question is answered N)\n",
+       "LORD's 3rdparty.dat is in the LORD directory"},
+  };
+  for (const auto& p : programs) {
+    platform::HostView host;
+    host.getenv = [](const char*) -> const char* { return nullptr; };
+    auto start = platform::PrepareStart(p.info, {"--help"}, host);
+    ASSERT_TRUE(std::holds_alternative<platform::EarlyEnd>(start)) << p.info.name;
+    std::string out = std::get<platform::EarlyEnd>(start).out;
+    EXPECT_NE(out.find(p.done), std::string::npos) << p.info.name << ": " << out;
+    EXPECT_EQ(out.find(p.other), std::string::npos) << p.info.name << ": " << out;
+    for (char& ch : out) ch = ch == '\n' ? ' ' : ch;
+    EXPECT_NE(out.find(p.files), std::string::npos) << p.info.name << ": " << out;
   }
 }
 

@@ -8,11 +8,15 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "machine.h"
 #include "platform/screen_writer.h"
 #include "platform/text_screen.h"
 
@@ -79,6 +83,59 @@ TEST(TerminfoCapsTest, PaddingIsNeverSentAsText) {
     EXPECT_NE(sent.find(c.clear), std::string::npos) << "the screen cleared";
     EXPECT_NE(sent.find("Setup Options"), std::string::npos);
   }
+  close(fd);
+  close(master);
+  if (saved) {
+    setenv("TERM", saved->c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+}
+
+// A terminal without colours (no colors in its description, or no setaf
+// to set one) is sent no colour at all: the texts of other colours than
+// white and light grey go in its bold, the others plain.
+TEST(TerminfoCapsTest, WithoutColoursOtherColoursAreBold) {
+  testing_support::TempTree dir;
+  const std::string source = dir.Path("mono.ti");
+  {
+    std::FILE* f = std::fopen(source.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    // Eight colours, but set only by setf, which is no ANSI colour.
+    std::fputs(
+        "kit-eight-by-setf|eight colours without setaf,\n\tcolors#8, pairs#64,\n"
+        "\tbold=\\E[1m, sgr0=\\E[m, clear=\\E[H\\E[J, cup=\\E[%i%p1%d;%p2%dH,\n"
+        "\tsetf=\\E[5%p1%dm, setb=\\E[6%p1%dm,\n",
+        f);
+    std::fclose(f);
+  }
+  const bool compiled = std::system(("tic -x -o '" + dir.root() + "' '" + source + "' 2>/dev/null").c_str()) == 0;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  const char* term = getenv("TERM");
+  const std::optional<std::string> saved = term ? std::optional<std::string>(term) : std::nullopt;
+  setenv("TERMINFO", dir.root().c_str(), 1);
+  for (const char* name : {"vt100", "kit-eight-by-setf"}) {
+    SCOPED_TRACE(name);
+    if (!compiled && std::string(name) == "kit-eight-by-setf") continue;  // no tic to compile it with
+    setenv("TERM", name, 1);
+    const platform::TerminalCaps caps = TerminfoCaps(fd);
+    EXPECT_LT(caps.colours, 8);
+    ScreenWriter w(caps);
+    TextScreen s;
+    (void)w.Update(s);
+    Put(s, 10, 3, 0x1A, "-=-=-=-= Installing");
+    Put(s, 15, 5, 0x1F, "Use");
+    const std::string sent = w.Update(s);
+    EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*[3-6][0-9]m"))) << "a colour sent";
+    EXPECT_NE(sent.find(caps.bold + "-=-=-=-= Installing"), std::string::npos) << "light green not in bold";
+    EXPECT_NE(sent.find(caps.sgr0 + "Use"), std::string::npos) << "white not plain";
+  }
+  unsetenv("TERMINFO");
   close(fd);
   close(master);
   if (saved) {

@@ -230,12 +230,24 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
          t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\EMPTY"));
        },
        2,
-       "Looking for LORD's list C:\\EMPTY\\3rdparty.dat (*): there is no such file.",
+       "Looking for LORD's list C:\\EMPTY\\3rdparty.dat (*): there is no such file. "
+       "C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg) names C:\\EMPTY: correct the path in "
+       "that file, or move the game's directory C:\\DOORS\\KORV\\Korv1 aside, then run ",
        {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+      // Which game's configuration names the directory that is gone, and
+      // how to go on.
       {"no LORD directory",
        [](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\NOLORD")); },
        3,
-       "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD (*).",
+       "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD (*/NOLORD). "
+       "C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg) names C:\\NOLORD: correct the path in "
+       "that file, or move the game's directory C:\\DOORS\\KORV\\Korv1 aside, then run ",
+       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+      {"empty 1.0 configuration",
+       [](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", ""); },
+       100,
+       "Reading C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg): it is empty, without a record of "
+       "777 bytes.",
        {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
       {"partial configuration record",
        [&](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", cfg + "short"); },
@@ -276,12 +288,16 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->code, c.code) << c.what;
     EXPECT_TRUE(std::regex_match(end->text, line)) << c.what << ": " << end->text;
-    // The host path of the file stands where the case has a star.
-    const std::string says = c.says;
+    // A host path stands where the case has a star ("*/": the scratch
+    // tree's root, followed by the rest of the path).
+    std::string says = c.says;
+    for (size_t at; (at = says.find("*/")) != std::string::npos;) says.replace(at, 1, m.tree.root());
     const std::string text = OneLine(end->text.substr(end->text.find('\n') + 1));
     const size_t star = says.find('*');
     EXPECT_TRUE(text.starts_with(says.substr(0, star))) << c.what << ": " << text;
-    EXPECT_NE(text.find(says.substr(star + 1)), std::string::npos) << c.what << ": " << text;
+    if (star != std::string::npos) {
+      EXPECT_NE(text.find(says.substr(star + 1)), std::string::npos) << c.what << ": " << text;
+    }
     EXPECT_TRUE(FitsIn80Columns(end->text)) << c.what;
     EXPECT_EQ(end->text.substr(14, 3), (c.code < 100 ? "00" : "") + std::to_string(c.code)) << c.what;
     EXPECT_NE(Trimmed(m.Row(4)), "All done!") << c.what;

@@ -226,9 +226,11 @@ TEST(UpgradeFlow, ConvertsEveryGameFromAnyCurrentDirectory) {
 
 namespace {
 
-// A program directory that DOS cannot name in a launch line it wrote gets
-// a note after "All done!"; without a converted line there is none.
-TEST(UpgradeFlow, ANoteOnAProgramDirectoryDosCannotName) {
+// A converted launch line calls Go-HOTK.Bat, which setup writes: the line
+// below "All done!" says what to do next. A program directory that DOS
+// cannot name in a launch line it wrote gets a note after it; without a
+// converted line there is neither.
+TEST(UpgradeFlow, AfterAConvertedLaunchLineWhatNextAndANoteOnAProgramDirectoryDosCannotName) {
   for (bool with_line : {true, false}) {
     Machine m("doors/korvane-kit");
     const std::string game = "doors/korvane-kit/Korv1/";
@@ -239,7 +241,9 @@ TEST(UpgradeFlow, ANoteOnAProgramDirectoryDosCannotName) {
     EXPECT_EQ(end->code, 0);
     EXPECT_EQ(Trimmed(m.Row(4)), "All done!");
     EXPECT_EQ(Trimmed(m.Row(5)), "");
-    const std::string note = Trimmed(m.Row(6)) + " " + Trimmed(m.Row(7));
+    EXPECT_EQ(Trimmed(m.Row(6)),
+              with_line ? "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." : "");
+    const std::string note = Trimmed(m.Row(7)) + " " + Trimmed(m.Row(8));
     if (with_line) {
       EXPECT_EQ(note,
                 "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or "
