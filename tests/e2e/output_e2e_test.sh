@@ -60,7 +60,7 @@ start_in "$WORK/bbs/DOORS/KORV" sh "$WORK/titled" ./setup --status
 shows_safely "setup --status" "LORD's directory: C:\LORD\\" \
   "Sysop's name: Joe\x1b]0;EVIL\x07\x1b]52;c;aGk=\x07\x1b[2J"
 start_in "$WORK/bbs/DOORS/KORV" sh "$WORK/titled" ./upgrade --dry-run
-shows_safely "upgrade --dry-run" "Game 0:" 'C:\LORD\x1b]0;EVIL\x07\x1b]52;c;aGk=\x07\x1b[2J'
+shows_safely "upgrade --dry-run" "Looking for LORD's list" 'C:\LORD\x1b]0;EVIL\x07\x1b]52;c;aGk=\x07\x1b[2J'
 
 
 # --- a drive's host directory with escapes: the drive map and the notes ---
@@ -102,7 +102,7 @@ DIR="$WORK/$(printf 'c\xff\xfe\x80\xc3(')"
 board "$DIR"
 export DOS_DRIVE_C=$DIR
 start_in "$DIR/DOORS/KORV" sh "$WORK/titled" ./upgrade --dry-run
-shows_safely "a path that is no UTF-8" "Game 0:" 'c\xff\xfe\x80\xc3('
+shows_safely "a path that is no UTF-8" "Reading C:\\DOORS" 'c\xff\xfe\x80\xc3('
 "$DIR/DOORS/KORV/upgrade" --dry-run | LC_ALL=C.UTF-8 python3 -c '
 import sys, unicodedata
 for line in sys.stdin.buffer.read().decode("utf-8").splitlines():
