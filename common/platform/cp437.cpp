@@ -35,24 +35,35 @@ int TextByte(char32_t ch) {
   return -1;
 }
 
-// The next character of UTF-8 text at `pos`, which moves past it; -1 for
-// bytes that are no well-formed UTF-8.
-int32_t NextUtf8(std::string_view s, size_t& pos) {
+// The character of the well-formed UTF-8 sequence at `pos` and its length
+// in bytes, or -1 and length 1 for a byte that begins none.
+int32_t DecodeUtf8(std::string_view s, size_t pos, size_t* len) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(s[i]); };
+  *len = 1;
   const uint8_t lead = byte(pos);
-  int len = lead < 0x80                    ? 1
-            : lead >= 0xC2 && lead <= 0xDF ? 2
-            : lead >= 0xE0 && lead <= 0xEF ? 3
-            : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                           : 0;
-  if (len == 0 || pos + len > s.size()) return -1;
-  int32_t ch = len == 1 ? lead : lead & (0x7F >> len);
-  for (int i = 1; i < len; ++i) {
+  const size_t n = lead < 0x80                    ? 1
+                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                  : 0;
+  if (n == 0 || n > s.size() - pos) return -1;
+  int32_t ch = n == 1 ? lead : lead & (0x7F >> n);
+  for (size_t i = 1; i < n; ++i) {
     if ((byte(pos + i) & 0xC0) != 0x80) return -1;
     ch = ch << 6 | (byte(pos + i) & 0x3F);
   }
   static constexpr int32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (ch < kLeast[len] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -1;
+  if (ch < kLeast[n] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return -1;
+  *len = n;
+  return ch;
+}
+
+// The next character of UTF-8 text at `pos`, which always moves on: past
+// the character, or past one byte, -1, when the bytes there are no
+// well-formed UTF-8.
+int32_t NextUtf8(std::string_view s, size_t& pos) {
+  size_t len = 1;
+  const int32_t ch = DecodeUtf8(s, pos, &len);
   pos += len;
   return ch;
 }
@@ -106,6 +117,12 @@ std::string Utf8ToCp437Shown(std::string_view utf8) {
     out += b < 32 ? '?' : static_cast<char>(b);
   }
   return out;
+}
+
+size_t Utf8CharSize(std::string_view utf8, size_t pos) {
+  size_t len = 1;
+  (void)DecodeUtf8(utf8, pos, &len);
+  return len;
 }
 
 void AppendUtf8(char32_t ch, std::string& out) {

@@ -27,8 +27,13 @@ std::optional<std::string> Cp437ToUtf8(std::string_view cp437);
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
 /// A UTF-8 text as code page 437 for the screen: a character that has no
-/// form there shows as "?".
+/// form there shows as "?", and so does each byte that begins no
+/// well-formed UTF-8 character.
 std::string Utf8ToCp437Shown(std::string_view utf8);
+/// The bytes of the character of UTF-8 text that starts at `pos` (before
+/// the end): those of its well-formed sequence, or 1 for a byte that begins
+/// none. Text read by such steps shows one character per step.
+size_t Utf8CharSize(std::string_view utf8, size_t pos);
 /// Appends the UTF-8 bytes of `ch` to `out`.
 void AppendUtf8(char32_t ch, std::string& out);
 

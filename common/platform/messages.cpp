@@ -1,31 +1,35 @@
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "platform/cp437.h"
 
 namespace platform {
 namespace {
 
-// The columns a UTF-8 text takes: one for each character.
+// The columns a UTF-8 text takes: one for each character, and one for each
+// byte that begins none (it shows as one "?").
 size_t Columns(const std::string& text) {
   size_t n = 0;
-  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  for (size_t at = 0; at < text.size(); at += Utf8CharSize(text, at)) ++n;
   return n;
 }
 
 // The bytes of the first `columns` characters of `text`.
 size_t BytesOf(const std::string& text, size_t columns) {
   size_t at = 0;
-  for (size_t n = 0; at < text.size(); ++at) {
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && n++ == columns) break;
-  }
+  for (size_t n = 0; at < text.size() && n < columns; ++n) at += Utf8CharSize(text, at);
   return at;
 }
 
 }  // namespace
 
 // A word longer than a line (a long host path) is cut across lines, at a
-// character's boundary.
+// character's boundary. A line holds at least one character, so that every
+// cut moves on.
 std::vector<std::string> FitLineList(const std::string& text, size_t width) {
+  width = std::max<size_t>(width, 1);
   std::vector<std::string> out;
   std::string line;
   size_t pos = 0;

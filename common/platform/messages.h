@@ -10,8 +10,9 @@
 
 namespace platform {
 
-/// `text` (UTF-8) broken at spaces into lines of at most `width` columns,
-/// each with its line end.
+/// `text` (UTF-8) broken at spaces into lines of at most `width` columns
+/// (at least 1), each with its line end. A character is one column, and so
+/// is each byte that begins no well-formed UTF-8 character.
 std::string FitLines(const std::string& text, size_t width = 80);
 /// The same lines, without their line ends.
 std::vector<std::string> FitLineList(const std::string& text, size_t width = 80);
