@@ -118,7 +118,10 @@ std::string FailureNote(DosFiles& files, DosError err, const Doing& doing, std::
   // looked for.
   const bool host_shown = !d.host.empty() && d.kind != Diagnosis::kNoDirectory;
   std::string remedy = words.remedy.ends_with('.') ? words.remedy : words.remedy + ", then run @ again.";
-  for (size_t at; (at = remedy.find('@')) != std::string::npos;) remedy.replace(at, 1, program);
+  // The search goes on after the name put in, whatever the name holds.
+  for (size_t at = remedy.find('@'); at != std::string::npos; at = remedy.find('@', at + program.size())) {
+    remedy.replace(at, 1, program);
+  }
   const bool not_found = err == DosError::kFileNotFound || err == DosError::kPathNotFound;
   return std::string(doing.verb) + " " + Shown(name) + (host_shown ? " (" + d.host + ")" : "") + ": " + words.cause +
          ". " + remedy + (not_found && LookedInVain(d) ? DriveNote(files, d) : "");
