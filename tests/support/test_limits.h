@@ -32,9 +32,10 @@ size_t TestMemoryMb();
 /// Bounds this process's memory to `mb` MiB. Without AddressSanitizer it is
 /// the address-space limit (RLIMIT_AS): an allocation past it fails. Under
 /// AddressSanitizer, whose shadow memory reserves terabytes of address
-/// space, the bound is the sanitizer's own hard_rss_limit_mb, which the
-/// test main sets from its start (ASAN_OPTIONS may change it): this call
-/// does nothing there.
+/// space, the bound is the sanitizer's own hard_rss_limit_mb (with
+/// max_allocation_size_mb at a quarter of it), which the test main sets
+/// from its start (ASAN_OPTIONS may change it): this call does nothing
+/// there.
 void LimitTestMemory(size_t mb);
 
 }  // namespace testing_support
