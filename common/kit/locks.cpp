@@ -15,6 +15,8 @@ constexpr int kLockPollMs = 50;
 constexpr int kWaitRow = 25;
 constexpr uint8_t kWaitColours = 0x70;
 
+}  // namespace
+
 // The words of the bottom row while a live holder keeps a lock, within 79
 // columns (the 80th would scroll the screen): the whole name and holder
 // when they fit, else the lock file's own name, else the holder without
@@ -34,8 +36,6 @@ std::string WaitText(const DosName& lock, const std::string& holder) {
   const size_t over = text(base, local).size() - kRoom + 3;
   return text(base, local.substr(0, local.size() > over ? local.size() - over : 0) + "...").substr(0, kRoom);
 }
-
-}  // namespace
 
 DosName LockName(const DosName& name) {
   Text lock(name.text());

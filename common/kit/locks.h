@@ -21,6 +21,10 @@ DosName LockName(const DosName& name);
 /// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
 /// cannot be removed ends the program.
 void AcquireLock(Dos& dos, const DosName& name);
+/// The words of the bottom row while a live holder keeps the lock file
+/// `lock`, as its file names the holder: at most 79 columns, whatever the
+/// holder's text.
+std::string WaitText(const DosName& lock, const std::string& holder);
 /// Gives the lock of `name` back: its file goes, if it still is the one
 /// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);

@@ -27,7 +27,8 @@ std::optional<std::string> Cp437ToUtf8(std::string_view cp437);
 std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 
 /// A UTF-8 text as code page 437 for the screen: a character that has no
-/// form there shows as "?".
+/// form there shows as "?", and so does each byte that begins no
+/// well-formed UTF-8 character.
 std::string Utf8ToCp437Shown(std::string_view utf8);
 /// Appends the UTF-8 bytes of `ch` to `out`.
 void AppendUtf8(char32_t ch, std::string& out);

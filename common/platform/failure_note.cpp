@@ -136,7 +136,10 @@ std::string FailureNote(DosFiles& files, DosError err, const Doing& doing, std::
   const bool host_shown = !d.host.empty() && d.kind != Diagnosis::kNoDirectory;
   const bool not_found = err == DosError::kFileNotFound || err == DosError::kPathNotFound;
   std::string remedy = words.remedy;
-  for (size_t at; (at = remedy.find('@')) != std::string::npos;) remedy.replace(at, 1, program);
+  // The search goes on after the name put in, whatever the name holds.
+  for (size_t at = remedy.find('@'); at != std::string::npos; at = remedy.find('@', at + program.size())) {
+    remedy.replace(at, 1, program);
+  }
   if (not_found && !doing.named_in.empty()) remedy = NamedIn(files, doing);
   if (!remedy.ends_with('.')) remedy += ", then run " + std::string(program) + " again.";
   return std::string(doing.verb) + " " + Shown(name) + (host_shown ? " (" + d.host + ")" : "") + ": " + words.cause +

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -24,6 +25,11 @@ class HostProcess {
   /// gone. 0 when the host cannot tell.
   [[nodiscard]] virtual int64_t BootTime() = 0;
 };
+
+/// The moment the machine started as the text of /proc/stat tells it (its
+/// line "btime 1766580000", in whole seconds since 1970), in nanoseconds;
+/// 0 when the text has no such line or its number is none a clock can hold.
+int64_t ParseBootTime(std::string_view proc_stat);
 
 /// The process and machine the kit runs on, as Linux tells them.
 class PosixHostProcess final : public HostProcess {

@@ -4,6 +4,13 @@
 
 namespace platform {
 
+std::optional<std::string> KitLockHolder(std::string_view content) {
+  if (!content.starts_with(kKitLockMark)) return std::nullopt;
+  std::string_view holder = content.substr(kKitLockMark.size());
+  while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\r')) holder.remove_suffix(1);
+  return std::string(holder);
+}
+
 LockFiles::~LockFiles() {
   for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
 }
@@ -41,12 +48,7 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
   if (err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   look->entry = probe.entry;
   const bool kit = probe.entry.is_regular() && probe.content.starts_with(kKitLockMark);
-  if (kit) {
-    look->holder = probe.content.substr(kKitLockMark.size());
-    while (!look->holder.empty() && (look->holder.back() == '\n' || look->holder.back() == '\r')) {
-      look->holder.pop_back();
-    }
-  }
+  if (kit) look->holder = *KitLockHolder(probe.content);
   look->host_lock = kit && (probe.held == 0 || probe.held == EWOULDBLOCK);
   const int64_t boot = files_.process().BootTime();
   if (boot > 0 && probe.entry.ctime_ns < boot) {

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_error.h"
 #include "platform/dos_files.h"
@@ -70,5 +72,10 @@ class LockFiles {
 
 /// The first words of a lock file that the kit made.
 inline constexpr std::string_view kKitLockMark = "HOTK lock: ";
+
+/// Who holds a lock of the kit, as the first bytes of its file `content`
+/// say: what follows kKitLockMark, without the line ends at its end;
+/// nullopt when the content does not start with the mark.
+std::optional<std::string> KitLockHolder(std::string_view content);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -109,6 +110,7 @@ size_t Columns(std::string_view text) {
 }
 
 std::vector<std::string> FitLineList(const std::string& text, size_t width) {
+  width = std::max<size_t>(width, 1);
   std::vector<std::string> out;
   std::string line;
   size_t pos = 0;

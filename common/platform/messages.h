@@ -31,9 +31,9 @@ size_t Columns(std::string_view text);
 /// `text` in its visible form, broken at spaces into lines of at most
 /// `width` columns, each with its line end: what is printed on a terminal.
 std::string FitLines(const std::string& text, size_t width = 80);
-/// `text` broken into lines of at most `width` columns, as it is (no byte
-/// changed): for text already in its visible form, and for the notes the
-/// emulated screen shows in its own character set. A word longer than a
+/// `text` broken into lines of at most `width` (at least 1) columns, as it
+/// is (no byte changed): for text already in its visible form, and for the
+/// notes the emulated screen shows in its own character set. A word longer than a
 /// line is cut, never inside a character or a "\xHH" form; such a unit
 /// wider than the whole line stands on a line of its own.
 std::vector<std::string> FitLineList(const std::string& text, size_t width = 80);

@@ -31,4 +31,10 @@ int32_t NextUtf8(std::string_view s, size_t& pos) {
   return ch;
 }
 
+size_t Utf8CharSize(std::string_view s, size_t pos) {
+  const size_t start = pos;
+  (void)NextUtf8(s, pos);
+  return pos - start;
+}
+
 }  // namespace platform

@@ -14,5 +14,9 @@ namespace platform {
 /// -1 and moves `pos` past that one byte, so a loop over any bytes ends.
 /// `pos` must be below `s.size()`.
 int32_t NextUtf8(std::string_view s, size_t& pos);
+/// The bytes of the character of `s` that starts at `pos` (before the end):
+/// those of its well-formed sequence, or 1 for a byte that begins none.
+/// Text read by such steps shows one character per step.
+size_t Utf8CharSize(std::string_view s, size_t pos);
 
 }  // namespace platform

@@ -42,6 +42,27 @@ TEST(MessagesTest, AWordLongerThanALineIsCutAtACharacter) {
   for (const auto& c : cases) EXPECT_EQ(FitLines(c.text, c.width), c.fitted) << c.text;
 }
 
+// A byte that begins no UTF-8 character takes a column of its own, as it
+// shows ("?") on the screen: the screen's notes of such bytes are fitted
+// like any other.
+TEST(MessagesTest, BytesThatAreNoUtf8TakeAColumnEach) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string fitted;
+  } cases[] = {
+      {"\xE9\xE9\xE9\xE9", 3, "\xE9\xE9\xE9\n\xE9\n"},
+      {"\x80\x80\x80 \x80", 3, "\x80\x80\x80\n\x80\n"},
+      {"\xC3\xA9\x80\x80", 2, "\xC3\xA9\x80\n\x80\n"},
+      {"ab\xE2\x82 c", 4, "ab\xE2\x82\nc\n"},
+  };
+  for (const auto& c : cases) {
+    std::string fitted;
+    for (const std::string& line : platform::FitLineList(c.text, c.width)) fitted += line + "\n";
+    EXPECT_EQ(fitted, c.fitted) << c.text;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -106,6 +106,34 @@ TEST(Cp437Test, AgreesWithTheHostsConverterOnEveryByte) {
   }
 }
 
+// Text that is no valid UTF-8 (a host name in Latin-1, a damaged file) is
+// read on: each byte that begins no well-formed character is one "?", and
+// the characters around it are kept.
+TEST(Cp437Test, BytesThatAreNoUtf8ShowAsOneQuestionMarkEach) {
+  const struct {
+    std::string utf8;
+    std::string shown;
+  } cases[] = {
+      {"\xFF", "?"},
+      {"a\x80"
+       "b",
+       "a?b"},
+      {"\xC3", "?"},                    // a character cut short at the end
+      {"\xC3(", "?("},                  // ... or by a byte that continues none
+      {"\xE2\x82", "??"},               // two bytes of a three-byte character
+      {"\xE2\x82\xAC", "?"},            // a whole character with no form in 437
+      {"\xED\xA0\x80", "???"},          // a surrogate
+      {"\xC0\xAF", "??"},               // an overlong form
+      {"\xF4\x90\x80\x80", "????"},     // past U+10FFFF
+      {"K\xC3\xB6rv\xE9", "K\x94rv?"},  // a Latin-1 e-acute after UTF-8
+      {"\x01\xE9\" is", "??\" is"},     // control and Latin-1 bytes of a damaged name
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Utf8ToCp437Shown(c.utf8), c.shown) << c.utf8;
+    EXPECT_EQ(Utf8ToCp437(c.utf8), std::nullopt) << c.utf8;
+  }
+}
+
 std::string Decode(const std::string& bytes, bool timeout = false) {
   KeyDecoder d;
   for (char c : bytes) d.Feed(static_cast<uint8_t>(c));

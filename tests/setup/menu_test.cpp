@@ -199,6 +199,70 @@ TEST(ClosingNotesTest, DirectoriesDosCannotNameAreNoted) {
   }
 }
 
+// A damaged configuration whose LORD path holds control bytes and bytes that
+// are no text: setup still ends with its closing screen, and the note shows
+// each byte that has no character as "?".
+TEST(ClosingNotesTest, ANameOfBytesThatAreNoTextIsNotedAndSetupEnds) {
+  const struct {
+    std::string lord;
+    std::string shown;  // the name as its note shows it
+  } cases[] = {
+      {"C:\\\x01\xE9\\", "??"},
+      {"C:\\LORD\xFF\x1B[2J\\", "LORD??[2J"},
+      {"C:\\\xC3\x01\xA9\\", "???"},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes(c.lord));
+    m.term.Keys({'q', 'y'});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.lord;
+    EXPECT_EQ(end->code, 0);
+    EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
+    const std::string note = "\"" + c.shown + "\" is no DOS name: LORD under DOS will not find it.";
+    EXPECT_EQ(m.Row(9).substr(0, note.size()), note) << c.lord;
+  }
+  // A record of any bytes at all (every byte value in turn).
+  std::string record(kit::ConfigRecord::kSize, '\0');
+  for (size_t i = 0; i < record.size(); ++i) record[i] = static_cast<char>(i * 7 + 1);
+  record[0] = '\xFF';  // a LORD path of 255 such bytes
+  Machine m;
+  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", record);
+  // Setup Options, each field kept as it is, then quit.
+  m.term.Keys({'1', key::kEnter, key::kEnter, key::kEnter, key::kEnter, 'q', 'y'});
+  auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
+}
+
+// Drive C: in a host directory whose name is Latin-1, no valid UTF-8
+// (0xE9, an e-acute), and no LORD list yet: the note that the list was not
+// found names the host path with a "?" for that byte, and setup ends.
+TEST(ClosingNotesTest, AHostPathThatIsNoUtf8IsNotedAndSetupEnds) {
+  Machine m;
+  const std::string drive = "bbs\xE9";
+  m.tree.MakeDir(drive + "/DOORS/KORV/Korv1");
+  m.tree.MakeDir(drive + "/LORD");
+  m.tree.Put(drive + "/DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+  platform::DriveMap drives;
+  drives.Set('C', m.tree.Path(drive));
+  const platform::DosPath root;
+  m.files = std::make_unique<platform::DosFiles>(m.fs, m.fs, drives, *platform::ParseDosPath("C:\\DOORS\\KORV", root));
+  m.dos = std::make_unique<platform::Dos>(*m.files, m.term, m.clock, "C:\\DOORS\\KORV\\setup",
+                                          [](int code, const std::string& text) {
+                                            throw ProgramEnded{code, text};
+                                          });
+  m.term.Keys({'2', key::kEnter, 'k', 'q', 'y'});
+  auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
+  std::string notes;
+  for (int y = 9; y <= 14; ++y) notes += m.Row(y);
+  EXPECT_NE(notes.find("bbs?/LORD/3rdparty.dat"), std::string::npos) << notes;
+}
+
 // Two games of one BBS set up for two LORD directories (a board that runs
 // two LORD games): after G, every action works on the chosen game's own
 // configuration, and the way back does the same.

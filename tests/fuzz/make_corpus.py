@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into corpus/<unit>/.
+
+Each seed is made here, by hand or from a fixed pseudo-random sequence, so
+the corpus can be written anew (python3 tests/fuzz/make_corpus.py) and is
+the same every time. The targets that take a choice from their input (a
+width, a piece size, a game number) read it from the first byte.
+"""
+import os
+import random
+import shutil
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def config(lord, sysop=b"SYSOP", gsz=b"C:\\GSZ.EXE", size=1033, reserved=b""):
+    """A configuration record: LORD path, sysop name, Zmodem driver path."""
+    rec = bytearray(size)
+    for at, text in ((0, lord), (256, sysop), (777, gsz)):
+        if at < size:
+            rec[at] = len(text)
+            rec[at + 1:at + 1 + len(text)] = text
+    rec[512:512 + len(reserved)] = reserved
+    return bytes(rec)
+
+
+def player(name, text):
+    """A player record of version 1.0 (325 bytes)."""
+    rec = bytearray(325)
+    rec[0] = len(name)
+    rec[1:1 + len(name)] = name
+    rec[51:69] = bytes(range(1, 19))
+    rec[69] = len(text)
+    rec[70:70 + len(text)] = text
+    return bytes(rec)
+
+
+rng = random.Random(1033)
+noise = bytes(rng.randrange(256) for _ in range(1033))  # as the first 1033 bytes of some other file
+# A LORD path of control bytes and bytes that are no text: a damaged file.
+damaged_lord = b"C:\\\x01\xe9\x1b[2J\xff\xc3\x07LORD\x80\\"
+damaged = config(damaged_lord)
+crlf = lambda *lines: b"".join(line + b"\r\n" for line in lines)
+own = b"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1"
+title = b"`8The H`7ollo`%w of t`7he Ko`8rvane"
+old = b"C:\\DOORS\\KORV\\Korvane /N* /E 1"
+proc_stat = (b"cpu  10 0 20 300 4 0 1 0 0 0\ncpu0 10 0 20 300 4 0 1 0 0 0\n"
+             b"intr 12345 " + b"0 " * 6000 + b"7\nctxt 999\nbtime 1766580000\nprocesses 42\n")
+
+SEEDS = {
+    "cp437": {
+        "ascii": b"C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg",
+        "utf8": "K\u00f6rv \u0398 \u263a \u2302 \u00a0".encode(),
+        "latin1": b"/srv/bbs\xe9/LORD",
+        "malformed": b"\xc3(\xe2\x82\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80\xff\x80",
+        "all_bytes": bytes(range(256)),
+    },
+    "messages": {
+        "sentence": b"\x50setup: the program's directory C:\\" + b"x" * 70 + b"\\ is 74 characters long as DOS names it.",
+        "narrow": b"\x05\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 ab cd efghijk",
+        "malformed": b"\x03\xe9\xe9\xe9 \x80\x80 \xe2\x82 c",
+        "no_width": b"\x00a  b",
+        "damaged_note": b"\x50\"\x01\xe9\x1b[2J\xff\xc3\x07LORD\x80\" is no DOS name: LORD under DOS will not find it.",
+    },
+    "key_decoder": {
+        "plain": b"\x00a1G\r\x7f\x08",
+        "cursor_keys": b"\x00\x1b[A\x1bOB\x1b[5~\x1b[[A\x1b[1;5C\x1b[24~",
+        "strings": b"\x00\x1b]0;title\x07\x1b]52;c;abc\x1b\\\x1bP+q\x1b\\\x1b[?1;2c",
+        "lone_esc": b"\x01\x1b[\x1bO\x1b",
+        "utf8": b"\x00\xc3\xa9\xe2\x98\xba\xc3(\xf0\x9f\x98\x80",
+    },
+    "boot_time": {
+        "proc_stat": proc_stat,
+        "short": b"cpu 1\nbtime 1766580000\n",
+        "none": b"cpu 1 2 3\nprocesses 5\n",
+        "huge": b"btime 99999999999999999999\n",
+    },
+    "lock_holder": {
+        "kit": b"\x14C:\\LORD\\3RDPARTY.DAX" + b"HOTK lock: setup, process 4711 on bbs\r\n",
+        "other_program": b"\x0cC:\\LORD\\TEMP" + b"LORDCFG.EXE node 3",
+        "empty": b"\x00",
+        "long_holder": b"\x08LOCK.DAX" + b"HOTK lock: " + b"upgrade, process 1 on " + b"h" * 220 + b"\n\r\n",
+        "control": b"\x05A:\\X\x01" + b"HOTK lock: \x1b]0;t\x07 on \xe9\r",
+    },
+    "text_file": {
+        "crlf": b"\x00" + crlf(b"first", b"", b"third line"),
+        "lf_whole": b"\x01first\nsecond\r\nthird\x1a after the end",
+        "odd_ends": b"\x05a\r\r\nb\n\rc\r",
+        "long_line": b"\x10" + b"x" * 300 + b"\r\n" + b"y" * 700 + b"\r\n",
+        "pieces": b"\x41" + crlf(b"line one", b"line two") + b"\r",
+    },
+    "record_file": {
+        "config": b"\x08" + config(b"C:\\LORD\\"),
+        "players": b"\x15" + player(b"Seth", b"hello") * 2,
+        "partial": b"\x07" + config(b"C:\\LORD\\", size=800),
+        "empty": b"\x00",
+        "pieces": b"\x32" + bytes(range(200)),
+    },
+    "records": {
+        "config": config(b"C:\\LORD\\"),
+        "damaged": damaged,
+        "noise": noise,
+        "old_config": config(b"C:\\LORD", size=777),
+        "player": player(b"Seth Able", b"The bard"),
+    },
+    "config": {
+        "good": config(b"C:\\LORD\\", reserved=b"\x01\x02\x03"),
+        "damaged": damaged,
+        "noise": noise,
+        "old_layout": config(b"C:\\LORD", size=777),
+        "long_names": config(b"c:\\bbs\\lord game\\" + b"d" * 230, sysop=b"s" * 255),
+    },
+    "entry": {
+        "others": b"\x01" + crlf(b"Call C:\\DOORS\\OTHER\\go.bat", b"Other door"),
+        "installed": b"\x01" + crlf(own, title, b"Call C:\\DOORS\\OTHER\\go.bat", b"Other door"),
+        "game_10": b"\x0a" + crlf(own + b"0", title, own, title, title),
+        "old_line": b"\x01" + crlf(b"Other", old, b"Other title", old),
+        "odd_ends": b"\x01" + own + b"\n" + title + b"\rmore\x1aafter",
+    },
+    "dos_path": {
+        "absolute": b"\x00C:\\LORD\\",
+        "relative": b"\x03..\\..\\x\\.\\y\\",
+        "other_drive": b"\x05d:/a//b/",
+        "wildcard": b"\x00C:\\a*b",
+        "cp437": b"\x01C:\\K\x94rv\\\xe9\\",
+    },
+}
+
+
+def main():
+    corpus = os.path.join(HERE, "corpus")
+    shutil.rmtree(corpus, ignore_errors=True)
+    for unit, seeds in SEEDS.items():
+        os.makedirs(os.path.join(corpus, unit))
+        for name, data in seeds.items():
+            with open(os.path.join(corpus, unit, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
