@@ -94,6 +94,13 @@ void AcquireLock(Dos& dos, const DosName& name) {
   }
 }
 
+platform::LockLook LookAtLock(Dos& dos, const DosName& name) {
+  const DosName lock = LockName(name);
+  platform::LockLook look;
+  FailOnError(dos, dos.locks().Look(lock, &look), Doing{"Looking at the lock file", lock});
+  return look;
+}
+
 void ReleaseLock(Dos& dos, const DosName& name) {
   const DosName lock = LockName(name);
   FailOnError(dos, dos.locks().Give(lock), Doing{"Removing the lock file", lock});

@@ -21,6 +21,10 @@ DosName LockName(const DosName& name);
 /// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
 /// cannot be removed ends the program.
 void AcquireLock(Dos& dos, const DosName& name);
+/// What stands at the lock file of `name` now, as AcquireLock would find
+/// it, for a program that only looks; kGone when nothing does. A look that
+/// fails ends the program.
+platform::LockLook LookAtLock(Dos& dos, const DosName& name);
 /// Gives the lock of `name` back: its file goes, if it still is the one
 /// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);
