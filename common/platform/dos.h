@@ -67,6 +67,10 @@ class Dos {
   /// The same, the note telling what `doing` was doing, to which file, why
   /// it failed and what to do (FailureNote).
   [[noreturn]] void Fail(DosError err, const Doing& doing, const std::source_location& where, int step = 0);
+  /// The DOS name of the file that the last runtime failure was about (the
+  /// one its Doing named), or "" when it named none: what a report that goes
+  /// on after a failure tells two failures of one file by.
+  const std::string& failed_file() const { return failed_file_; }
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
   /// so that a failure leaves the files as one rewrite after the other
@@ -100,6 +104,8 @@ class Dos {
 
  private:
   [[noreturn]] void End(int code, const std::string& text);
+  [[noreturn]] void FailAbout(DosError err, const std::source_location& where, int step, std::string note,
+                              std::string file);
 
   DosFiles& files_;
   ReplaceFiles replace_;
@@ -110,6 +116,7 @@ class Dos {
   ExitFn exit_;
   std::map<uint64_t, std::function<void()>> before_failure_;  // by registration
   std::vector<std::string> end_notes_;
+  std::string failed_file_;
   uint64_t works_registered_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/messages.h"
+#include "platform/read_only_host_fs.h"
 
 namespace platform {
 
@@ -28,6 +29,41 @@ std::optional<RunWouldEnd> WhereItWouldEnd(const std::function<void()>& look) {
     return end;
   }
   return std::nullopt;
+}
+
+namespace {
+
+// The terminal of a report: it shows nothing and has no keys.
+class NoTerminal final : public Terminal {
+ public:
+  void Present(const TextScreen&) override {}
+  int ReadKey(int) override { return kHungUp; }
+  bool TakeBreak() override { return false; }
+  void Restore() override {}
+};
+
+}  // namespace
+
+// A report looks at the files through a host that refuses every change,
+// so that no lock, new file or directory can come of it.
+int RunReport(HostFs& host, HostProcess& process, Clock& clock, const DriveMap& drives, const DosPath& cwd,
+              const std::string& program_path, const std::function<int(Dos&, std::string&)>& report, std::string& out) {
+  ReadOnlyHostFs looking(host);
+  DosFiles files(looking, process, drives, cwd);
+  NoTerminal none;
+  Dos dos(files, none, clock, program_path, [](int code, const std::string& text) { throw RunWouldEnd{code, text}; });
+  try {
+    return report(dos, out);
+  } catch (const RunWouldEnd& end) {
+    out += end.text;
+    return end.code;
+  }
+}
+
+std::string ShownAt(DosFiles& files, const std::string& name) {
+  std::string host;
+  if (files.HostPath(name, &host) != DosError::kOk) return Shown(name);
+  return Shown(name) + " (" + host + ")";
 }
 
 void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/report.h"
+
 namespace testing_support {
 
 std::string OneLine(std::string text) {
@@ -436,19 +438,30 @@ Machine::Machine(Machine& other, const std::string& program_dir_rel) : Machine(o
 Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_dir_rel, const std::string& cwd_rel)
     : tree_owner(std::move(shared)), tree(*tree_owner) {
   tree.MakeDir(program_dir_rel);
-  platform::DriveMap drives;
-  drives.Set('C', tree.root());
+  drives_.Set('C', tree.root());
   std::string program_dos = "C:\\";
   for (char c : program_dir_rel) program_dos += c == '/' ? '\\' : c;
   if (program_dos.back() != '\\') program_dos += '\\';
   std::string cwd_dos = "C:\\";
   for (char c : cwd_rel.empty() ? program_dir_rel : cwd_rel) cwd_dos += c == '/' ? '\\' : c;
   platform::DosPath root;
-  files = std::make_unique<platform::DosFiles>(fs, fs, drives, *platform::ParseDosPath(cwd_dos, root));
-  dos = std::make_unique<platform::Dos>(*files, term, clock, program_dos + "setup",
-                                        [](int code, const std::string& text) {
-                                          throw ProgramEnded{code, text};
-                                        });
+  cwd_ = *platform::ParseDosPath(cwd_dos, root);
+  program_path_ = program_dos + "setup";
+  MakeDos();
+}
+
+void Machine::MakeDos() {
+  dos.reset();
+  files = std::make_unique<platform::DosFiles>(fs, fs, drives_, cwd_);
+  dos = std::make_unique<platform::Dos>(*files, term, clock, program_path_, [](int code, const std::string& text) {
+    throw ProgramEnded{code, text};
+  });
+}
+
+void Machine::MapDrive(char letter, const std::string& rel) {
+  tree.MakeDir(rel);
+  drives_.Set(letter, tree.Path(rel));
+  MakeDos();
 }
 
 std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&)>& program) {
@@ -458,6 +471,10 @@ std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&
     return end;
   }
   return std::nullopt;
+}
+
+int Machine::Report(const std::function<int(platform::Dos&, std::string&)>& report, std::string& out) {
+  return platform::RunReport(fs, fs, clock, drives_, cwd_, program_path_, report, out);
 }
 
 }  // namespace testing_support

@@ -246,6 +246,12 @@ class Machine {
 
   /// Runs `program` and returns how it ended; nullopt when it returned.
   std::optional<ProgramEnded> Run(const std::function<void(platform::Dos&)>& program);
+  /// Runs `report` as the programs run a report (platform::RunReport), on
+  /// this machine's files and drives, and returns its exit code.
+  int Report(const std::function<int(platform::Dos&, std::string&)>& report, std::string& out);
+  /// Maps drive `letter` to the directory `rel` of the tree (made when
+  /// missing), for this machine's programs from now on.
+  void MapDrive(char letter, const std::string& rel);
 
   /// Row y (1-based) of the screen as text, code page 437 bytes.
   std::string Row(int y) const { return dos->con().screen().RowText(y); }
@@ -263,6 +269,11 @@ class Machine {
 
  private:
   Machine(std::shared_ptr<TempTree> tree, const std::string& program_dir_rel, const std::string& cwd_rel);
+  void MakeDos();
+
+  platform::DriveMap drives_;
+  platform::DosPath cwd_;
+  std::string program_path_;
 };
 
 /// Keys for scripts; the extended ones arrive as 0 and their scan code.
