@@ -44,11 +44,11 @@ std::optional<std::string> TwinsOf(Dos& dos, const Text& name) {
   return dos.files().TakeNote();
 }
 
+// `note` is the file services' (UTF-8, as a failure's note is).
 void ReportTwins(std::string& out, const std::string& what, const std::string& note, size_t indent) {
-  ReportLines(out,
-              what + ": two entries answer to its name, so setup ends with runtime error 005 when it comes to it. " +
-                  Shown(note),
-              indent);
+  ReportLines(
+      out, what + ": two entries answer to its name, so setup ends with runtime error 005 when it comes to it. " + note,
+      indent);
 }
 
 // Which launch line of the game stands in LORD's list: the one setup

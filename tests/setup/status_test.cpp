@@ -68,6 +68,18 @@ TEST(StatusTest, CaseTwinsAreToldWithBothEntries) {
   }
 }
 
+// The words of the twins are the file services' own, in UTF-8 already: a
+// LORD directory named beyond ASCII is shown as it is named.
+TEST(StatusTest, TwinsBeyondAscii) {
+  Machine m;
+  m.tree.Put(kGame1 + "Korvane.Cfg", ConfigBytes("C:\\L\x99RD\\"));  // "LÖRD" in code page 437
+  m.tree.Put("L\xC3\x96RD/3rdparty.dat", "");                        // in UTF-8 on the host
+  m.tree.Put("L\xC3\x96RD/3RDPARTY.DAT", "");
+  const std::string status = StatusOf(m);
+  EXPECT_NE(status.find("LORD's list C:\\L\xC3\x96RD\\3rdparty.dat: two entries"), std::string::npos) << status;
+  EXPECT_NE(status.find("C:\\L\xC3\x96RD\\3rdparty.dat: 2 entries of " + m.tree.root()), std::string::npos) << status;
+}
+
 // setup itself stops at the configuration's twins with runtime error 5,
 // naming both; the report says so, where it said "none yet" before.
 TEST(StatusTest, TheConfigurationsTwinsAsSetupMeetsThem) {
