@@ -11,10 +11,14 @@ enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory
 
 }  // namespace
 
+// A dropped file is never made, but the refusal its making would meet is
+// met all the same.
 void NewFile::Create() {
-  if (sibling_.host.empty() && !dropped_) {
-    const DosError err = dos_.replace().CreateSibling(target_, access_of_, &sibling_);
+  if (sibling_.host.empty() && !looked_) {
+    const DosError err = dropped_ ? dos_.replace().MayCreateSibling(target_)
+                                  : dos_.replace().CreateSibling(target_, access_of_, &sibling_);
     if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
+    looked_ = dropped_;
     FailOnError(dos_, err, Doing{"Making the new file for", target_}, where_, kCreate);
   }
 }
@@ -150,7 +154,9 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   const DosName& access_of = how.access_of.text().empty() ? how.target : how.access_of;
   if (rehearsal_) {
     NewFile dropped(dos_, how.target, where, NewFile::Dropped{});
-    if (build(dropped)) rehearsal_->WouldReplace(how.target, dropped.size());
+    if (!build(dropped)) return;
+    dropped.Finish();
+    rehearsal_->WouldReplace(how.target, dropped.size());
     return;
   }
   auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);

@@ -28,7 +28,8 @@ class NewFile {
   NewFile(Dos& dos, const DosName& target, const DosName& access_of, const std::source_location& where)
       : dos_(dos), target_(target), access_of_(access_of), where_(where) {}
   /// A new file that is never made: its bytes are counted and dropped (a
-  /// rehearsal's).
+  /// rehearsal's); what would refuse its making ends the program as it would
+  /// end the making.
   struct Dropped {};
   NewFile(Dos& dos, const DosName& target, const std::source_location& where, Dropped)
       : dos_(dos), target_(target), access_of_(target), where_(where), dropped_(true) {}
@@ -83,6 +84,7 @@ class NewFile {
   std::string buf_;
   uint64_t size_ = 0;
   bool dropped_ = false;
+  bool looked_ = false;  // a dropped file's making has been looked at
 };
 
 /// What a rewrite works on.
@@ -108,8 +110,10 @@ struct Rewrite {
 /// makes every check and runs its build as a run does, on the files as
 /// they stand, up to the first step that would change the disk: it looks
 /// at its locks instead of taking them, and counts and drops the bytes of
-/// its new content instead of making the new file. Nothing is put in place,
-/// and what follows a rewrite does not run.
+/// its new content instead of making the new file. A lock file or a new
+/// file that the running user could not make in its directory ends the
+/// program as the making would. Nothing is put in place, and what follows
+/// a rewrite does not run.
 class Rehearsal {
  public:
   virtual ~Rehearsal() = default;

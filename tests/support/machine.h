@@ -139,6 +139,10 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   std::function<void(const std::string& op, const std::string& path)> on_op;
   /// The number of counted operations so far.
   int count() const { return count_; }
+  /// Host directories that take no new entry and give none up, as those
+  /// of another user: MayWrite says so of them, and a create, a removal or
+  /// a rename of an entry in one fails with EACCES.
+  std::set<std::string> not_writable;
 
   /// Starts keeping what of the tree at `root` is on the disk: all of it,
   /// as it stands now.
@@ -201,6 +205,8 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   void Died();
   // Counts any call at all, against the hang bound.
   void Call();
+  // True when `path` lies in a directory of not_writable.
+  bool Refused(const std::string& path) const;
 
   platform::PosixHostFs real_;
   platform::PosixHostProcess real_process_;

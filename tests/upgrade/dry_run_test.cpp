@@ -200,6 +200,25 @@ const Board kBoards[] = {
      1,
      {"Launch line (the one rewrite of D:\\LORD\\3rdparty.dat for games 1 and 2): a run ends here, with:",
       "Launch line: it waits in the one rewrite of D:\\LORD\\3rdparty.dat, whose failure is told at game 1."}},
+    {"a LORD directory that takes no new entry",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       m.tree.Put(kList, List({OldLine(0)}));
+       m.fs.not_writable.insert(m.tree.Path("LORD"));
+     },
+     1,
+     0,
+     {"Making the lock file C:\\LORD\\3rdparty.daX"}},
+    {"a game directory that takes no new entry",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       OldGame(m.tree, 1);
+       m.tree.Put(kList, List({OldLine(0), OldLine(1)}));
+       m.fs.not_writable.insert(m.tree.Path("DOORS/KORV/Korv1"));
+     },
+     2,
+     1,
+     {"Making the new file for C:\\DOORS\\KORV\\Korv1\\Player.Krv"}},
     {"only 1.5 files",
      [](Machine& m) {
        NewGame(m.tree, 0);
