@@ -1,5 +1,7 @@
 #include "upgrade/convert_entry.h"
 
+#include <algorithm>
+
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -10,10 +12,6 @@
 #include "upgrade/convert_config.h"
 
 namespace upgrade {
-
-Text OldLaunchLine(const Dos& dos, uint8_t n) {
-  return kit::AsText(kit::ProgramDirUpper(dos) + "Korvane /N* /E " + kit::NumberText(n));
-}
 
 // A list that is not there ends the run at this game, while its progress
 // character is the one on the screen, before any later game is shown.
@@ -47,7 +45,7 @@ void EntryConversion::Add(uint8_t n, const std::source_location& where) {
   const Text list = ListOfGame(dos_, n, where);
   if (!lines_.empty() && list != list_) Rewrite();
   list_ = list;
-  lines_.emplace(OldLaunchLine(dos_, n), kit::LaunchLine(dos_, n));
+  lines_.emplace(OldLaunchLine(dos_, n), Waiting{kit::LaunchLine(dos_, n), n, 0, {}});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Rewrite(); });
 }
 
@@ -56,29 +54,64 @@ bool EntryConversion::Finish() {
   return replaced_;
 }
 
+void EntryConversion::Rewrite() {
+  before_failure_.reset();
+  if (watcher_) {
+    std::vector<uint8_t> games;
+    for (const auto& [old_line, waiting] : lines_) games.push_back(waiting.game);
+    std::sort(games.begin(), games.end());
+    watcher_->ListRewrite(list_, games, [this] { RewriteList(); });
+  } else {
+    RewriteList();
+  }
+  lines_.clear();
+}
+
 // LORD's lines are carried through whole, whatever their length and
 // however they end; each is written back with CR LF. The list is rewritten
 // under its lock, the one setup takes for its own rewrites of the list, so
-// that an install or an uninstall at the same moment loses nothing.
-void EntryConversion::Rewrite() {
-  before_failure_.reset();
+// that an install or an uninstall at the same moment loses nothing. Only
+// the exact 1.0 line is replaced; a watcher also hears of the lines that
+// differ from it in letter case alone, which stay.
+void EntryConversion::RewriteList() {
   // A list gone since its games were seen ends the run before its lock is
   // made, so nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
   kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info), kit::Doing{"Looking for LORD's list", list_});
-  kit::RewriteFile(dos_, kit::Rewrite{.target = list_, .locks = {list_}}, [&](kit::NewFile& out) {
-    kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
-    in.Reset();
-    while (!in.Eof()) {
-      const std::string_view line = in.ReadLnView();
-      auto it = lines_.find(line);
-      replaced_ |= it != lines_.end();
-      out.WriteLn(it != lines_.end() ? std::string_view(it->second) : line);
+  std::map<std::string, Waiting*> by_upper;
+  if (watcher_) {
+    for (auto& [old_line, waiting] : lines_) by_upper.emplace(kit::UpperText(old_line), &waiting);
+  }
+  kit::RewriteFile(
+      dos_, kit::Rewrite{.target = list_, .locks = {list_}},
+      [&](kit::NewFile& out) {
+        kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
+        in.Reset();
+        while (!in.Eof()) {
+          const std::string_view line = in.ReadLnView();
+          auto it = lines_.find(line);
+          if (it != lines_.end()) {
+            replaced_ = true;
+            ++it->second.found;
+            out.WriteLn(it->second.line);
+            continue;
+          }
+          if (!by_upper.empty()) {
+            if (auto same = by_upper.find(kit::UpperText(line)); same != by_upper.end()) {
+              same->second->other_case.emplace_back(line);
+            }
+          }
+          out.WriteLn(line);
+        }
+        in.Close();
+        return true;
+      },
+      std::source_location::current(), watcher_);
+  if (watcher_) {
+    for (const auto& [old_line, waiting] : lines_) {
+      watcher_->LineFound(waiting.game, list_, waiting.found, waiting.other_case);
     }
-    in.Close();
-    return true;
-  });
-  lines_.clear();
+  }
 }
 
 bool ConvertEntry(Dos& dos, uint8_t n) {

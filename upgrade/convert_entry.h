@@ -8,12 +8,14 @@
 #include <memory>
 #include <source_location>
 
+#include "kit/entry.h"
 #include "upgrade/convert_records.h"
+#include "upgrade/sweep_watcher.h"
 
 namespace upgrade {
 
 /// The 1.0 first line of game n's entry: "C:\BBS\ADDON\Korvane /N* /E 3".
-Text OldLaunchLine(const Dos& dos, uint8_t n);
+using kit::OldLaunchLine;
 
 /// The list that game n's configuration (read in the 1.0 layout) names,
 /// which must be there: a configuration that cannot be read or a list that
@@ -25,9 +27,10 @@ Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where = std::so
 /// rewrite of it: the list ends as one rewrite per game would leave it, the
 /// lines of later games waiting while earlier ones are read. A runtime
 /// failure rewrites what waits first, as the games before it would have.
+/// With a watcher, each rewrite is only rehearsed, and told to it.
 class EntryConversion {
  public:
-  explicit EntryConversion(Dos& dos) : dos_(dos) {}
+  explicit EntryConversion(Dos& dos, SweepWatcher* watcher = nullptr) : dos_(dos), watcher_(watcher) {}
   /// Game n's line: its configuration is read now (a failure ends the
   /// program), its list rewritten when a game of another list comes, or at
   /// Finish.
@@ -37,11 +40,22 @@ class EntryConversion {
   bool Finish();
 
  private:
+  // A game's line that waits: the 1.5 line that replaces its 1.0 line, and
+  // what the rewrite found of it.
+  struct Waiting {
+    Text line;
+    uint8_t game;
+    int found = 0;
+    std::vector<std::string> other_case;
+  };
+
   void Rewrite();
+  void RewriteList();
 
   Dos& dos_;
-  Text list_;                                       // the list whose lines wait
-  std::map<std::string, Text, std::less<>> lines_;  // each waiting 1.0 line and its 1.5 line
+  SweepWatcher* watcher_;
+  Text list_;                                          // the list whose lines wait
+  std::map<std::string, Waiting, std::less<>> lines_;  // by each waiting game's 1.0 line
   bool replaced_ = false;
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };

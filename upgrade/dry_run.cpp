@@ -1,135 +1,277 @@
 #include "upgrade/dry_run.h"
 
-#include "kit/dos_names.h"
+#include <algorithm>
+
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
-#include "kit/text_file.h"
 #include "platform/report.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
 #include "upgrade/convert_players.h"
+#include "upgrade/upgrade_flow.h"
 
 namespace upgrade {
 namespace {
 
 using platform::ReportLines;
+using platform::RunWouldEnd;
 using platform::Shown;
 
-struct Tally {
-  int converted = 0;
-  int passed_over = 0;
-  int failing = 0;
-};
-
-// One look of the run at a game's file: what it says, or where the run
-// would end.
-void Look(std::string& out, Tally& tally, const std::function<void()>& look) {
-  if (const auto end = platform::WhereItWouldEnd(look)) {
-    platform::ReportEnd(out, *end, 2);
-    ++tally.failing;
-  }
+// Two failures are one when they are met in one game's steps (or in
+// rewrites of one list) and are about one file, or say the same: a file of
+// 1.0 that the first sweep cannot read is the one the third cannot convert,
+// and a directory that two entries answer to fails every sweep alike.
+bool SameFailure(const Finding& a, const Finding& b) {
+  if (a.subject != b.subject || (a.subject.empty() && a.games != b.games)) return false;
+  if (!a.file.empty() && a.file == b.file) return true;
+  return a.end->note.empty() ? a.end->text == b.end->text : a.end->note == b.end->note;
 }
 
-// The first sweep: the game's list, and its 1.0 line in it.
-void LookAtLaunchLine(Dos& dos, uint8_t n, std::string& out, Tally& tally) {
-  Look(out, tally, [&] {
-    if (!kit::FileExists(dos, ConfigFileOf(dos, n))) return;
-    const Text list = ListOfGame(dos, n);
-    const Text old_line = OldLaunchLine(dos, n);
-    int found = 0;
-    kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
-    in.Reset();
-    while (!in.Eof()) found += in.ReadLnView() == old_line;
-    in.Close();
-    if (found > 0) {
-      ReportLines(
-          out,
-          "Launch line: the 1.0 line in " + Shown(list) + " would become \"" + Shown(kit::LaunchLine(dos, n)) + "\".",
-          2);
-      ++tally.converted;
-    } else {
-      ReportLines(out, "Launch line: no 1.0 line in " + Shown(list) + "; nothing to do.", 2);
+// The watcher of the sweeps: it lets each step run as the run runs it, on
+// the host that refuses every change, notes what the step converts, passes
+// over, waits for or fails at, and goes on after a failure.
+class Watcher final : public SweepWatcher {
+ public:
+  explicit Watcher(Dos& dos) : dos_(dos) {}
+
+  std::vector<Finding> findings;
+
+  void Step(Sweep sweep, uint8_t n, const std::function<bool()>& step) override {
+    contexts_.push_back(Context{sweep, {n}, {}});
+    bool present = false;
+    const auto end = platform::WhereItWouldEnd([&] { present = step(); });
+    const Context done = contexts_.back();
+    contexts_.pop_back();
+    if (end) {
+      Failed(done, *end);
+    } else if (sweep == kConfigurations && present && !done.replaced) {
+      Add(Finding::kPassesOver, done, "Configuration: already in the layout of 1.5; passed over.");
     }
-  });
-}
+  }
 
-// The second sweep: the 1.0 player file.
-void LookAtPlayers(Dos& dos, uint8_t n, std::string& out, Tally& tally) {
-  const Text name = OldPlayerFileName(dos, n);
-  Look(out, tally, [&] {
-    if (!kit::FileExists(dos, name)) return;
-    kit::RecordFile file(dos, name, OldPlayerRecord::kSize);
-    const uint64_t players = OpenWholeRecords(dos, file, name, OldPlayerRecord::kSize, std::source_location::current());
-    file.Close();
-    ReportLines(out,
-                "Player file: Players.Krv, " + std::to_string(players) + " player" + (players == 1 ? "" : "s") +
-                    " of 325 bytes, would become Player.Krv (327 bytes each).",
-                2);
-    ++tally.converted;
-  });
-}
+  void ListRewrite(const Text& list, const std::vector<uint8_t>& games, const std::function<void()>& rewrite) override {
+    contexts_.push_back(Context{kLaunchLines, games, list});
+    const auto end = platform::WhereItWouldEnd(rewrite);
+    const Context done = contexts_.back();
+    contexts_.pop_back();
+    if (end) Failed(done, *end);
+  }
 
-// The third sweep: the configuration, converted unless in the 1.5 layout.
-void LookAtConfig(Dos& dos, uint8_t n, std::string& out, Tally& tally) {
-  const Text name = ConfigFileOf(dos, n);
-  Look(out, tally, [&] {
-    if (!kit::FileExists(dos, name)) return;
-    if (IsNewLayoutConfig(dos, name)) {
-      ReportLines(out, "Configuration: already 1.5 (1033 bytes); passed over.", 2);
-      ++tally.passed_over;
+  void LineFound(uint8_t n, const Text& list, int found, const std::vector<std::string>& other_case) override {
+    const Context game{kLaunchLines, {n}, {}};
+    const std::string old_line = "\"" + Shown(OldLaunchLine(dos_, n)) + "\"";
+    const std::string new_line = "\"" + Shown(kit::LaunchLine(dos_, n)) + "\"";
+    if (found > 0) {
+      Finding& f = Add(Finding::kConverts, game,
+                       "Launch line: the 1.0 line " + old_line + " in " + Shown(list) + " would become " + new_line +
+                           (found > 1 ? " (it stands there " + std::to_string(found) + " times)." : "."));
+      f.changes = {HostOf(list)};
+    } else if (!other_case.empty()) {
+      Add(Finding::kPassesOver, game,
+          "Launch line: \"" + Shown(other_case.front()) + "\" in " + Shown(list) + " differs from the 1.0 line " +
+              old_line + " only in letter case. upgrade converts the exact line only, so it leaves this one, and " +
+              "LORD goes on calling the program of 1.0 there: change it to " + new_line + " by hand.");
+    } else {
+      Add(Finding::kNothingToDo, game, "Launch line: no 1.0 line in " + Shown(list) + "; nothing to do.");
+    }
+  }
+
+  // Told once, at the first game of the rewrite that comes to the lock.
+  void AtLock(const platform::DosName& lock, const platform::LockLook& look) override {
+    if (contexts_.empty()) return;
+    const Context at{contexts_.back().sweep, {contexts_.back().games.front()}, {}};
+    const std::string name = Shown(lock.text());
+    switch (look.verdict) {
+      case platform::LockLook::kHeld:
+        Add(Finding::kLock, at,
+            "Lock: a run waits at " + name + " for as long as its holder (" + Shown(look.holder) +
+                ") keeps it; Ctrl-C ends the wait.");
+        break;
+      case platform::LockLook::kDead:
+        Add(Finding::kLock, at, "Lock: a run removes " + name + " at once: its holder is gone.").changes = {
+            HostOf(lock.text())};
+        break;
+      default:
+        Add(Finding::kLock, at,
+            "Lock: a run waits about 3 seconds at " + name + " (a lock of another program), then removes it.")
+            .changes = {HostOf(lock.text())};
+        break;
+    }
+  }
+
+  void WouldReplace(const platform::DosName& target, uint64_t size) override {
+    if (contexts_.empty()) return;
+    Context& c = contexts_.back();
+    c.replaced = true;
+    if (!c.list.empty()) return;  // the lines a list's rewrite replaces are told game by game
+    const uint8_t n = c.games.front();
+    if (c.sweep == kPlayerFiles) {
+      const uint64_t players = size / PlayerRecord::kSize;
+      Add(Finding::kConverts, c,
+          "Player file: Players.Krv, " + std::to_string(players) + " player" + (players == 1 ? "" : "s") +
+              " of 325 bytes, would become Player.Krv (327 bytes each).")
+          .changes = {HostOf(target.text()), HostOf(OldPlayerFileName(dos_, n))};
+    } else if (c.sweep == kConfigurations) {
+      const uint64_t records = size / kit::ConfigRecord::kSize;
+      Add(Finding::kConverts, c,
+          "Configuration: " + std::to_string(records * OldConfigRecord::kSize) +
+              " bytes of version 1.0, would become " + std::to_string(size) + " bytes.")
+          .changes = {HostOf(target.text())};
+    }
+  }
+
+ private:
+  // The step or the rewrite of a list that runs now.
+  struct Context {
+    Sweep sweep;
+    std::vector<uint8_t> games;
+    Text list;  // the list a rewrite of the first sweep works on
+    bool replaced = false;
+  };
+
+  std::string HostOf(const std::string& name) {
+    std::string host;
+    return dos_.files().HostPath(name, &host) == platform::DosError::kOk ? host : std::string();
+  }
+
+  Finding& Add(Finding::Kind kind, const Context& c, std::string text) {
+    Finding& f = findings.emplace_back();
+    f.kind = kind;
+    f.sweep = c.sweep;
+    f.games = c.games;
+    f.text = std::move(text);
+    return f;
+  }
+
+  // A failure met again is told once, for every game it stops.
+  void Failed(const Context& c, const RunWouldEnd& end) {
+    Finding f;
+    f.kind = Finding::kFails;
+    f.sweep = c.sweep;
+    f.games = c.games;
+    f.end = end;
+    f.subject = c.list;
+    f.file = dos_.failed_file();
+    for (Finding& told : findings) {
+      if (told.kind != Finding::kFails || !SameFailure(told, f)) continue;
+      for (const uint8_t g : f.games) {
+        if (std::find(told.games.begin(), told.games.end(), g) == told.games.end()) told.games.push_back(g);
+      }
       return;
     }
-    kit::RecordFile file(dos, name, OldConfigRecord::kSize);
-    const uint64_t records = OpenWholeRecords(dos, file, name, OldConfigRecord::kSize, std::source_location::current());
-    file.Close();
-    ReportLines(out,
-                "Configuration: " + std::to_string(records * OldConfigRecord::kSize) +
-                    " bytes of version 1.0, would become " + std::to_string(records * kit::ConfigRecord::kSize) +
-                    " bytes.",
-                2);
-    ++tally.converted;
-  });
+    findings.push_back(std::move(f));
+  }
+
+  Dos& dos_;
+  std::vector<Context> contexts_;
+};
+
+std::string Plural(uint64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string GameList(const std::vector<uint8_t>& games) {
+  std::string list;
+  for (size_t i = 0; i < games.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == games.size() ? " and " : ", ") + std::to_string(games[i]);
+  }
+  return list;
+}
+
+void ReportFailure(std::string& out, const Finding& f, bool where_it_ends) {
+  std::string label = f.sweep == SweepWatcher::kLaunchLines   ? "Launch line"
+                      : f.sweep == SweepWatcher::kPlayerFiles ? "Player file"
+                                                              : "Configuration";
+  if (!f.subject.empty()) {
+    label += " (the one rewrite of " + Shown(f.subject) + " for game" + (f.games.size() == 1 ? " " : "s ") +
+             GameList(f.games) + ")";
+  }
+  ReportLines(
+      out, label + (where_it_ends ? ": a run ends here, with" : ": fails too, though a run ends before it") + ":", 2);
+  ReportLines(out, f.end->line, 4);
+  if (!f.end->note.empty()) ReportLines(out, f.end->note, 4);
 }
 
 }  // namespace
 
-int ReportDryRun(Dos& dos, std::string& out) {
-  out += "upgrade --dry-run: what upgrade would do now; nothing has been changed.\n\n";
-  out += platform::DriveLines(dos.files().drives());
-  ReportLines(out, "Program directory: " + Shown(kit::ProgramDir(dos)));
-  Tally tally;
-  int games = 0;
+const Finding* DryRun::RunEnd() const {
+  for (const Finding& f : findings) {
+    if (f.kind == Finding::kFails) return &f;
+  }
+  return nullptr;
+}
+
+DryRun RehearseUpgrade(Dos& dos) {
+  Watcher watcher(dos);
+  UpdateFiles(dos, {}, &watcher);
+  DryRun run{std::move(watcher.findings), {}};
+  bool ended = false;
+  for (Finding& f : run.findings) {
+    f.reached = !ended;
+    ended = ended || f.kind == Finding::kFails;
+  }
   for (int i = 0; i <= 255; ++i) {
     const uint8_t n = static_cast<uint8_t>(i);
-    const Text dir = kit::GameDirOf(dos, n);
     bool present = false;
-    const auto end = platform::WhereItWouldEnd([&] { present = kit::DirExists(dos, dir); });
-    if (!present && !end) continue;
-    ++games;
+    const auto twins = platform::WhereItWouldEnd([&] { present = kit::DirExists(dos, kit::GameDirOf(dos, n)); });
+    const bool found = std::any_of(run.findings.begin(), run.findings.end(), [n](const Finding& f) {
+      return std::find(f.games.begin(), f.games.end(), n) != f.games.end();
+    });
+    if (present || twins || found) run.games.push_back(n);
+  }
+  return run;
+}
+
+int ReportDryRun(Dos& dos, std::string& out) {
+  const DryRun run = RehearseUpgrade(dos);
+  const Finding* run_end = run.RunEnd();
+  ReportLines(out, "upgrade --dry-run: what upgrade would do now; nothing has been changed.");
+  out += "\n";
+  out += platform::DriveLines(dos.files().drives());
+  ReportLines(out, "Program directory: " + platform::ShownAt(dos.files(), kit::ProgramDir(dos)));
+  for (const uint8_t n : run.games) {
+    const Text dir = kit::GameDirOf(dos, n);
     out += "\n";
-    ReportLines(out, "Game " + std::to_string(n) + ": " + Shown(dir));
-    if (end) {
-      platform::ReportEnd(out, *end, 2);
-      ++tally.failing;
-      continue;
+    ReportLines(out,
+                "Game " + std::to_string(n) + ": " + platform::ShownAt(dos.files(), dir.substr(0, dir.size() - 1)));
+    bool told = false;
+    for (const Finding& f : run.findings) {
+      if (std::find(f.games.begin(), f.games.end(), n) == f.games.end()) continue;
+      told = true;
+      if (f.kind != Finding::kFails) {
+        ReportLines(out, f.text + (f.reached ? "" : " Not reached by the run."), 2);
+      } else if (f.games.front() == n) {
+        ReportFailure(out, f, &f == run_end);
+      } else {
+        ReportLines(out,
+                    "Launch line: it waits in the one rewrite of " + Shown(f.subject) +
+                        ", whose failure is told at game " + std::to_string(f.games.front()) + ".",
+                    2);
+      }
     }
-    const size_t before = out.size();
-    LookAtLaunchLine(dos, n, out, tally);
-    LookAtPlayers(dos, n, out, tally);
-    LookAtConfig(dos, n, out, tally);
-    if (out.size() == before) ReportLines(out, "No file of the add-on; nothing to do.", 2);
+    if (!told) ReportLines(out, "No file of the add-on; nothing to do.", 2);
+  }
+
+  uint64_t converts = 0, passes_over = 0, converts_beyond = 0, fails_beyond = 0;
+  for (const Finding& f : run.findings) {
+    if (f.kind == Finding::kConverts) ++(f.reached ? converts : converts_beyond);
+    if (f.kind == Finding::kPassesOver && f.reached) ++passes_over;
+    if (f.kind == Finding::kFails && &f != run_end) ++fails_beyond;
   }
   out += "\n";
-  ReportLines(out, std::to_string(games) + " game director" + (games == 1 ? "y" : "ies") + ": " +
-                       std::to_string(tally.converted) + " file" + (tally.converted == 1 ? "" : "s") +
-                       " or lines to convert, " + std::to_string(tally.passed_over) + " passed over, " +
-                       std::to_string(tally.failing) + " that would end the run.");
-  if (tally.failing > 0) {
-    ReportLines(out,
-                "A run ends at the first of these failures in the order of its sweeps (the launch lines of all "
-                "games, then the player files, then the configurations); what comes before it is converted.");
+  std::string summary = Plural(run.games.size(), "game directory", "game directories") + ". A run would convert " +
+                        Plural(converts, "file or line", "files or lines") + " and pass over " +
+                        std::to_string(passes_over);
+  if (!run_end) {
+    ReportLines(out, summary + ", then end with \"All done!\".");
+    return 0;
   }
+  ReportLines(out, summary + ", then end at game " + std::to_string(run_end->games.front()) + " with \"" +
+                       run_end->end->line + "\".");
+  ReportLines(out, "Not reached by the run: " + Plural(converts_beyond, "conversion", "conversions") + " and " +
+                       Plural(fails_beyond, "failure", "failures") +
+                       " more. Mend every failure told above, then run the dry run again.");
   return 0;
 }
 

@@ -30,13 +30,23 @@ const platform::ProgramInfo kProgramInfo{
 namespace {
 
 // One sweep over the games 0 to 255: the progress character first, then,
-// when the file the conversion reads first is there, the conversion.
-void Sweep(Dos& dos, const ProgressCycle& cycle, Text (*tested)(const Dos&, uint8_t),
-           const std::function<void(uint8_t)>& convert) {
+// when the file the conversion reads first is there, the conversion; each
+// step told to the watcher, when there is one.
+void Sweep(Dos& dos, SweepWatcher::Sweep sweep, const ProgressCycle& cycle, Text (*tested)(const Dos&, uint8_t),
+           const std::function<void(uint8_t)>& convert, SweepWatcher* watcher) {
   for (int n = 0; n <= 255; ++n) {
     const uint8_t game = static_cast<uint8_t>(n);
     ShowProgress(dos, game, cycle);
-    if (kit::FileExists(dos, tested(dos, game))) convert(game);
+    const auto step = [&] {
+      if (!kit::FileExists(dos, tested(dos, game))) return false;
+      convert(game);
+      return true;
+    };
+    if (watcher) {
+      watcher->Step(sweep, game, step);
+    } else {
+      step();
+    }
   }
 }
 
@@ -66,9 +76,10 @@ char AskToUpdate(Dos& dos) {
 // Every game's entry is converted before any player file, and every player
 // file before any configuration, so a list that cannot be found ends the
 // run before a single game file has changed.
-void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
-  EntryConversion entries(dos);
-  Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); });
+void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher) {
+  EntryConversion entries(dos, watcher);
+  Sweep(
+      dos, SweepWatcher::kLaunchLines, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); }, watcher);
   const bool launch_lines = entries.Finish();
 
   // The new files of several games share their waits for the disk; at most
@@ -76,9 +87,13 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds) {
   // batch commits in the order of its rewrites, so every player file still
   // takes its new content before any configuration does, and one flush of
   // a game's directory serves both.
-  kit::RewriteBatch batch(dos, bounds);
-  Sweep(dos, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); });
-  Sweep(dos, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); });
+  kit::RewriteBatch batch(dos, bounds, watcher);
+  Sweep(
+      dos, SweepWatcher::kPlayerFiles, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); },
+      watcher);
+  Sweep(
+      dos, SweepWatcher::kConfigurations, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); },
+      watcher);
   batch.Commit();
 
   platform::Console& con = dos.con();

@@ -11,6 +11,7 @@
 
 #include "kit/rewrite.h"
 #include "upgrade/convert_records.h"
+#include "upgrade/sweep_watcher.h"
 
 namespace upgrade {
 
@@ -43,8 +44,10 @@ char AskToUpdate(Dos& dos);
 
 /// The three sweeps: every game's line in LORD's list, then every player
 /// file, then every configuration; then the closing lines (with
-/// kAfterLaunchLines when a launch line was converted).
-void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds = {});
+/// kAfterLaunchLines when a launch line was converted). With a `watcher`,
+/// each step is told to it and every rewrite only rehearsed: nothing is
+/// changed (the dry run).
+void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds = {}, SweepWatcher* watcher = nullptr);
 
 /// The whole program: the question, then the sweeps or the advice to come
 /// back. Ends the program with exit code 0.

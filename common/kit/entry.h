@@ -18,5 +18,8 @@ inline constexpr std::string_view kTitleLine = "`8The H`7ollo`%w of t`7he Ko`8rv
 Text EntryKey(uint8_t n);
 /// The launch line of game `n`: "Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 3".
 Text LaunchLine(const platform::Dos& dos, uint8_t n);
+/// The launch line that version 1.0 wrote for game `n`, which called the
+/// game's program directly: "C:\DOORS\KORV\Korvane /N* /E 3".
+Text OldLaunchLine(const platform::Dos& dos, uint8_t n);
 
 }  // namespace kit

@@ -37,6 +37,16 @@ std::string WaitText(const DosName& lock, const std::string& holder) {
   return text(base, local.substr(0, local.size() > over ? local.size() - over : 0) + "...").substr(0, kRoom);
 }
 
+namespace {
+
+// A lock file that cannot be made ends the program here, for the run and
+// for a program that only looks alike.
+void FailToMake(Dos& dos, DosError err, const DosName& lock) {
+  FailOnError(dos, err, Doing{"Making the lock file", lock});
+}
+
+}  // namespace
+
 DosName LockName(const DosName& name) {
   Text lock(name.text());
   if (!lock.empty()) lock.back() = 'X';
@@ -62,7 +72,7 @@ void AcquireLock(Dos& dos, const DosName& name) {
   for (;;) {
     DosError err = locks.Take(lock);
     if (err == DosError::kOk) break;
-    if (err != DosError::kFileExists) FailOnError(dos, err, Doing{"Making the lock file", lock});
+    if (err != DosError::kFileExists) FailToMake(dos, err, lock);
     platform::LockLook look;
     FailOnError(dos, locks.Look(lock, &look), Doing{"Looking at the lock file", lock});
     const uint64_t now = dos.clock().Ticks();
@@ -92,6 +102,16 @@ void AcquireLock(Dos& dos, const DosName& name) {
     dos.con().HideOverlay();
     dos.con().Flush();
   }
+}
+
+platform::LockLook LookAtLock(Dos& dos, const DosName& name) {
+  const DosName lock = LockName(name);
+  platform::LockLook look;
+  const DosError err = dos.locks().MayTake(lock);
+  if (err == DosError::kOk) return look;
+  if (err != DosError::kFileExists) FailToMake(dos, err, lock);
+  FailOnError(dos, dos.locks().Look(lock, &look), Doing{"Looking at the lock file", lock});
+  return look;
 }
 
 void ReleaseLock(Dos& dos, const DosName& name) {

@@ -25,6 +25,12 @@ void AcquireLock(Dos& dos, const DosName& name);
 /// `lock`, as its file names the holder: at most 79 columns, whatever the
 /// holder's text.
 std::string WaitText(const DosName& lock, const std::string& holder);
+/// What stands at the lock file of `name` now, as AcquireLock would find
+/// it, for a program that only looks; kGone when nothing does. A lock file
+/// that AcquireLock could not make (its directory takes no new entry from
+/// the running user), or a look that fails, ends the program as it would
+/// end AcquireLock.
+platform::LockLook LookAtLock(Dos& dos, const DosName& name);
 /// Gives the lock of `name` back: its file goes, if it still is the one
 /// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);

@@ -11,10 +11,14 @@ enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory
 
 }  // namespace
 
+// A dropped file is never made, but the refusal its making would meet is
+// met all the same.
 void NewFile::Create() {
-  if (sibling_.host.empty()) {
-    const DosError err = dos_.replace().CreateSibling(target_, access_of_, &sibling_);
+  if (sibling_.host.empty() && !looked_) {
+    const DosError err = dropped_ ? dos_.replace().MayCreateSibling(target_)
+                                  : dos_.replace().CreateSibling(target_, access_of_, &sibling_);
     if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
+    looked_ = dropped_;
     FailOnError(dos_, err, Doing{"Making the new file for", target_}, where_, kCreate);
   }
 }
@@ -40,7 +44,10 @@ uint8_t* NewFile::Append(size_t n) {
 
 void NewFile::Flush() {
   Create();
-  if (buf_.empty()) return;
+  if (buf_.empty() || dropped_) {
+    buf_.clear();
+    return;
+  }
   FailOnError(dos_, dos_.files().Write(handle_.fd(), buf_.data(), buf_.size()),
               Doing{"Writing the new file for", target_}, where_, kWrite);
   buf_.clear();
@@ -91,8 +98,8 @@ void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
   }
 }
 
-RewriteBatch::RewriteBatch(Dos& dos, const BatchBounds& bounds)
-    : dos_(dos), max_bytes_(bounds.bytes), max_files_(bounds.files) {}
+RewriteBatch::RewriteBatch(Dos& dos, const BatchBounds& bounds, Rehearsal* rehearsal)
+    : dos_(dos), max_bytes_(bounds.bytes), max_files_(bounds.files), rehearsal_(rehearsal) {}
 
 RewriteBatch::~RewriteBatch() = default;
 
@@ -127,7 +134,13 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
     CommitOldest(pending_.size(), false);
   }
   for (size_t i = 0; i < how.locks.size(); ++i) {
-    if (i == 0 && how.require_target) {
+    if (rehearsal_) {
+      // A rehearsal only looks: at the target that must be there, and at
+      // what stands at each lock's name, which a run waits for or removes.
+      if (i == 0 && how.require_target && !FileExists(dos_, how.locks[i])) RequireFile(dos_, how.locks[i]);
+      const platform::LockLook look = LookAtLock(dos_, how.locks[i]);
+      if (look.verdict != platform::LockLook::kGone) rehearsal_->AtLock(LockName(how.locks[i]), look);
+    } else if (i == 0 && how.require_target) {
       RequireFile(dos_, how.locks[i]);
     } else {
       AcquireLock(dos_, how.locks[i]);
@@ -139,6 +152,13 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   platform::FileVersion read;
   FailOnError(dos_, dos_.files().VersionOf(how.target, &read), Doing{"Looking up", how.target}, where, kReplace);
   const DosName& access_of = how.access_of.text().empty() ? how.target : how.access_of;
+  if (rehearsal_) {
+    NewFile dropped(dos_, how.target, where, NewFile::Dropped{});
+    if (!build(dropped)) return;
+    dropped.Finish();
+    rehearsal_->WouldReplace(how.target, dropped.size());
+    return;
+  }
   auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);
   if (!build(*file)) {
     file->Discard();
@@ -221,8 +241,8 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
 }
 
 void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
-                 const std::source_location& where) {
-  RewriteBatch batch(dos);
+                 const std::source_location& where, Rehearsal* rehearsal) {
+  RewriteBatch batch(dos, {}, rehearsal);
   batch.Add(how, build, {}, where);
   batch.Commit();
 }

@@ -27,6 +27,12 @@ class NewFile {
   /// permissions, ACL).
   NewFile(Dos& dos, const DosName& target, const DosName& access_of, const std::source_location& where)
       : dos_(dos), target_(target), access_of_(access_of), where_(where) {}
+  /// A new file that is never made: its bytes are counted and dropped (a
+  /// rehearsal's); what would refuse its making ends the program as it would
+  /// end the making.
+  struct Dropped {};
+  NewFile(Dos& dos, const DosName& target, const std::source_location& where, Dropped)
+      : dos_(dos), target_(target), access_of_(target), where_(where), dropped_(true) {}
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
@@ -77,6 +83,8 @@ class NewFile {
   platform::DosHandle handle_;  // a run that ends in the middle gives it back unwritten
   std::string buf_;
   uint64_t size_ = 0;
+  bool dropped_ = false;
+  bool looked_ = false;  // a dropped file's making has been looked at
 };
 
 /// What a rewrite works on.
@@ -95,6 +103,26 @@ struct Rewrite {
   /// The file whose owner, group, permissions and ACL the new file takes
   /// (the file its content comes from); the target itself when empty.
   DosName access_of = "";
+};
+
+/// What a program that only looks (upgrade --dry-run) is told by the
+/// rewrites it rehearses, instead of their changes. A rehearsed rewrite
+/// makes every check and runs its build as a run does, on the files as
+/// they stand, up to the first step that would change the disk: it looks
+/// at its locks instead of taking them, and counts and drops the bytes of
+/// its new content instead of making the new file. A lock file or a new
+/// file that the running user could not make in its directory ends the
+/// program as the making would. Nothing is put in place, and what follows
+/// a rewrite does not run.
+class Rehearsal {
+ public:
+  virtual ~Rehearsal() = default;
+  /// The rewrite comes to the lock file `lock`, where something stands
+  /// (`look` says what): a run waits for it, or removes it.
+  virtual void AtLock(const DosName& lock, const platform::LockLook& look) = 0;
+  /// The rewrite would put a new file of `size` bytes in the place of
+  /// `target`.
+  virtual void WouldReplace(const DosName& target, uint64_t size) = 0;
 };
 
 /// How much of a batch's new files waits for the disk together.
@@ -122,7 +150,9 @@ struct BatchBounds {
 class RewriteBatch {
  public:
   /// At most `bounds.bytes` of new files and `bounds.files` files wait.
-  explicit RewriteBatch(Dos& dos, const BatchBounds& bounds = {});
+  /// With a `rehearsal`, every rewrite is only rehearsed: it is told to
+  /// the rehearsal, and nothing waits.
+  explicit RewriteBatch(Dos& dos, const BatchBounds& bounds = {}, Rehearsal* rehearsal = nullptr);
   /// What has not been committed is left as a killed run leaves it (for
   /// the next run to clear): call Commit.
   ~RewriteBatch();
@@ -168,14 +198,16 @@ class RewriteBatch {
   Dos& dos_;
   uint64_t max_bytes_;
   size_t max_files_;
+  Rehearsal* rehearsal_;
   std::vector<Pending> pending_;
   size_t writing_ = 0;                // the oldest pending ones whose files go to the disk
   std::set<std::string> deleted_in_;  // host directories whose deletions are not yet on the disk
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 
-/// One rewrite on its own: a batch of one, committed at once.
+/// One rewrite on its own: a batch of one, committed at once (or only
+/// rehearsed, with a `rehearsal`).
 void RewriteFile(Dos& dos, const Rewrite& how, const std::function<bool(NewFile&)>& build,
-                 const std::source_location& where = std::source_location::current());
+                 const std::source_location& where = std::source_location::current(), Rehearsal* rehearsal = nullptr);
 
 }  // namespace kit

@@ -32,7 +32,8 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
   console_.set_hangup_handler([this] { End(kHangUpExitCode, ""); });
 }
 
-void Dos::End(int code, const std::string& text) {
+void Dos::End(int code, const std::string& text, std::string note) {
+  end_note_ = std::move(note);
   // The new files first: they are what the locks guard.
   replace_.RemoveUnfinished();
   locks_.GiveAll();
@@ -63,18 +64,24 @@ void Dos::NoteAtEnd(std::string note) {
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
 void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
-  if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
-  // Taken out first: a failure within the work ends the program with it.
-  std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);
-  before_failure_.clear();
-  for (auto& [id, work] : works) work();
-  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + (note.empty() ? "" : FitLines(note)));
+  FailAbout(err, where, step, std::move(note), "");
 }
 
 void Dos::Fail(DosError err, const Doing& doing, const std::source_location& where, int step) {
   std::string note = err == DosError::kNameTwins ? files_.TakeNote() : std::string();
   if (note.empty()) note = FailureNote(files_, err, doing, ProgramName(program_path_));
-  Fail(err, where, step, std::move(note));
+  FailAbout(err, where, step, std::move(note), std::string(doing.name));
+}
+
+void Dos::FailAbout(DosError err, const std::source_location& where, int step, std::string note, std::string file) {
+  if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
+  // Taken out first: a failure within the work ends the program with it.
+  std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);
+  before_failure_.clear();
+  for (auto& [id, work] : works) work();
+  failed_file_ = std::move(file);
+  const std::string printed = note.empty() ? "" : FitLines(note);
+  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + printed, std::move(note));
 }
 
 void Dos::Sleep(int ms) {

@@ -33,6 +33,8 @@ using ExitFn = std::function<void(int code, const std::string& text)>;
 struct RunWouldEnd {
   int code;
   std::string text;  // what it would write after its screen: a runtime error line and its note
+  std::string line;  // the runtime error line alone, without its line end
+  std::string note;  // its note as the program made it, before it is fitted and printed
 };
 
 /// The exit code of a program whose terminal went away: that of a program
@@ -68,6 +70,14 @@ class Dos {
   /// The same, the note telling what `doing` was doing, to which file, why
   /// it failed and what to do (FailureNote).
   [[noreturn]] void Fail(DosError err, const Doing& doing, const std::source_location& where, int step = 0);
+  /// The DOS name of the file that the last runtime failure was about (the
+  /// one its Doing named), or "" when it named none: what a report that goes
+  /// on after a failure tells two failures of one file by.
+  const std::string& failed_file() const { return failed_file_; }
+  /// The note of the runtime failure that ends the program now, as it was
+  /// made (not yet fitted into lines nor put in its printed form); empty for
+  /// any other way out. For a report, which tells it in its own lines.
+  const std::string& end_note() const { return end_note_; }
   /// Work that a runtime failure must finish before the program ends: the
   /// new files a group of rewrites has completed but not yet put in place,
   /// so that a failure leaves the files as one rewrite after the other
@@ -100,7 +110,9 @@ class Dos {
   void Sleep(int ms);
 
  private:
-  [[noreturn]] void End(int code, const std::string& text);
+  [[noreturn]] void End(int code, const std::string& text, std::string note = {});
+  [[noreturn]] void FailAbout(DosError err, const std::source_location& where, int step, std::string note,
+                              std::string file);
 
   DosFiles& files_;
   ReplaceFiles replace_;
@@ -111,6 +123,8 @@ class Dos {
   ExitFn exit_;
   std::map<uint64_t, std::function<void()>> before_failure_;  // by registration
   std::vector<std::string> end_notes_;
+  std::string failed_file_;
+  std::string end_note_;
   uint64_t works_registered_ = 0;
 };
 

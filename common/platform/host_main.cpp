@@ -17,7 +17,7 @@
 #include "platform/host_process.h"
 #include "platform/messages.h"
 #include "platform/posix_host_fs.h"
-#include "platform/read_only_host_fs.h"
+#include "platform/report.h"
 #include "platform/tty_terminal.h"
 
 namespace platform {
@@ -49,35 +49,13 @@ int PrintAll(const ProgramInfo& info, const std::string& text, int code) {
   return kCannotStart;
 }
 
-// The terminal of a report: it shows nothing and has no keys.
-class NoTerminal final : public Terminal {
- public:
-  void Present(const TextScreen&) override {}
-  int ReadKey(int) override { return kHungUp; }
-  bool TakeBreak() override { return false; }
-  void Restore() override {}
-};
-
-// A report looks at the files through a host that refuses every change,
-// so that no lock, new file or directory can come of it.
+// A report runs on the real host, which it only looks at.
 int Report(const ProgramInfo& info, const StartPlace& place, const std::function<int(Dos&, std::string&)>& report) {
   PosixHostFs host_fs;
-  ReadOnlyHostFs looking(host_fs);
   PosixHostProcess process;
   SystemClock clock;
-  DosFiles files(looking, process, place.drives, place.cwd);
-  NoTerminal none;
-  Dos dos(files, none, clock, place.program_path, [](int code, const std::string& text) {
-    throw RunWouldEnd{code, text};
-  });
   std::string out;
-  int code = 0;
-  try {
-    code = report(dos, out);
-  } catch (const RunWouldEnd& end) {
-    out += end.text;
-    code = end.code;
-  }
+  const int code = RunReport(host_fs, process, clock, place.drives, place.cwd, place.program_path, report, out);
   return PrintAll(info, out, code);
 }
 

@@ -34,6 +34,13 @@ DosError LockFiles::Take(const DosName& lock) {
   return DosError::kOk;
 }
 
+DosError LockFiles::MayTake(const DosName& lock) {
+  DosFiles::Resolved r;
+  if (DosError err = files_.Resolve(lock, &r); err != DosError::kOk) return err;
+  if (r.entry) return DosError::kFileExists;
+  return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
+}
+
 // A lock file from before the machine started has no live holder, whoever
 // made it: that is how a lock comes back after a power failure, its
 // removal never having reached the disk, and perhaps its content neither.

@@ -45,6 +45,10 @@ class LockFiles {
   /// Makes the lock file `lock` with an exclusive create and holds it:
   /// kFileExists when any entry has the name.
   [[nodiscard]] DosError Take(const DosName& lock);
+  /// What Take would answer now, for a program that only looks: kOk when
+  /// nothing has the name and its directory takes a new entry from the
+  /// running user, kFileExists when an entry has it, or the refusal.
+  [[nodiscard]] DosError MayTake(const DosName& lock);
   /// What stands at `lock` now.
   [[nodiscard]] DosError Look(const DosName& lock, LockLook* look);
   /// Removes the very entry `look` saw, and only while it still is that

@@ -1,6 +1,7 @@
 // A host that only looks: every call that would make, change or remove an
 // entry, or take a lock, is refused (EROFS), and a file opened for reading
-// and writing is opened for reading. What answers a status or a dry run
+// and writing is opened for reading, once the host says the running user
+// may write it (else the open fails as it would). What answers a status or a dry run
 // runs on it, so that it cannot change the board whatever it meets.
 #pragma once
 

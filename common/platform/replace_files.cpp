@@ -87,6 +87,12 @@ DosError ReplaceFiles::CreateSibling(const DosName& target, const DosName& acces
   return DosError::kOk;
 }
 
+DosError ReplaceFiles::MayCreateSibling(const DosName& target) {
+  DosFiles::Resolved r;
+  if (DosError err = files_.Resolve(target, &r); err != DosError::kOk) return err;
+  return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
+}
+
 // rename(2) over the old file: there is no moment at which the name holds
 // nothing, unlike a delete followed by a rename. A link at the target's
 // name is replaced itself; what it pointed to is left alone.

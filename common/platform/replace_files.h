@@ -44,6 +44,10 @@ class ReplaceFiles {
   /// directory, for any target, are removed first, so killed runs pile
   /// nothing up.
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
+  /// What CreateSibling would answer now about `target`, for a program
+  /// that only looks: kOk when the directory of `target` takes a new entry
+  /// from the running user, or the refusal.
+  [[nodiscard]] DosError MayCreateSibling(const DosName& target);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
   /// its old or its new content, if `target` still is `expected`:

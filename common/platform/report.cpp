@@ -2,21 +2,13 @@
 
 #include "platform/cp437.h"
 #include "platform/messages.h"
+#include "platform/read_only_host_fs.h"
 
 namespace platform {
 
-namespace {
-
-// Appends `printable` (already in its visible form) as lines of at most 80
-// columns, indented.
-void AppendFitted(std::string& out, const std::string& printable, size_t indent) {
-  for (const std::string& line : FitLineList(printable, 80 - indent)) out += std::string(indent, ' ') + line + "\n";
-}
-
-}  // namespace
-
 void ReportLines(std::string& out, const std::string& text, size_t indent) {
-  AppendFitted(out, Printable(text), indent);
+  for (const std::string& line : FitLineList(Printable(text), 80 - indent))
+    out += std::string(indent, ' ') + line + "\n";
 }
 
 std::string DriveLines(const DriveMap& drives) {
@@ -40,20 +32,50 @@ std::optional<RunWouldEnd> WhereItWouldEnd(const std::function<void()>& look) {
   return std::nullopt;
 }
 
-void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent) {
-  std::string text = end.text;
-  std::erase(text, '\r');
-  const size_t first = text.find('\n');
-  // The text is what the run would print, already in its visible form.
-  AppendFitted(out, "A run would end here: " + text.substr(0, first), indent);
-  if (first != std::string::npos) {
-    std::string rest = text.substr(first + 1);
-    for (char& c : rest) {
-      if (c == '\n') c = ' ';
-    }
-    while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-    if (!rest.empty()) AppendFitted(out, rest, indent + 2);
+namespace {
+
+// The terminal of a report: it shows nothing and has no keys.
+class NoTerminal final : public Terminal {
+ public:
+  void Present(const TextScreen&) override {}
+  int ReadKey(int) override { return kHungUp; }
+  bool TakeBreak() override { return false; }
+  void Restore() override {}
+};
+
+}  // namespace
+
+// A report looks at the files through a host that refuses every change,
+// so that no lock, new file or directory can come of it.
+int RunReport(HostFs& host, HostProcess& process, Clock& clock, const DriveMap& drives, const DosPath& cwd,
+              const std::string& program_path, const std::function<int(Dos&, std::string&)>& report, std::string& out) {
+  ReadOnlyHostFs looking(host);
+  DosFiles files(looking, process, drives, cwd);
+  NoTerminal none;
+  Dos* ending = nullptr;
+  Dos dos(files, none, clock, program_path, [&ending](int code, const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    std::erase(line, '\r');
+    throw RunWouldEnd{code, text, std::move(line), ending->end_note()};
+  });
+  ending = &dos;
+  try {
+    return report(dos, out);
+  } catch (const RunWouldEnd& end) {
+    out += end.text;
+    return end.code;
   }
+}
+
+std::string ShownAt(DosFiles& files, const std::string& name) {
+  std::string host;
+  if (files.HostPath(name, &host) != DosError::kOk) return Shown(name);
+  return Shown(name) + " (" + host + ")";
+}
+
+void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent) {
+  ReportLines(out, "A run would end here: " + end.line, indent);
+  if (!end.note.empty()) ReportLines(out, end.note, indent + 2);
 }
 
 // A control code keeps its byte, which the printed form shows as "\xHH".

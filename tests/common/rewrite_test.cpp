@@ -165,4 +165,56 @@ TEST(RewriteBatchTest, AFailureCommitsWhatEveryLiveBatchHasWaiting) {
             (std::vector<std::pair<std::string, std::string>>{{"D/NEW.DAT", "new"}, {"D/OLD.DAT", "old"}}));
 }
 
+// A rehearsed rewrite checks, looks and builds as a rewrite does, and
+// changes nothing even on a host that would let it: the rehearsal hears of
+// the lock in the way and of the bytes that would replace the target; a
+// target that a rewrite may not replace fails as the rewrite fails, at the
+// caller's place.
+TEST(RewriteBatchTest, ARehearsalChangesNothingAndFailsWhereTheRewriteFails) {
+  struct Told final : kit::Rehearsal {
+    std::vector<std::string> said;
+    void AtLock(const platform::DosName& lock, const platform::LockLook& look) override {
+      said.push_back("lock " + lock.text() + (look.verdict == platform::LockLook::kUnknown ? " unknown" : " other"));
+    }
+    void WouldReplace(const platform::DosName& target, uint64_t size) override {
+      said.push_back("replace " + target.text() + " " + std::to_string(size));
+    }
+  } told;
+  Machine m;
+  m.tree.Put("D/LIST.DAT", "old");
+  m.tree.Put("D/LIST.DAX", "");  // another program's lock
+  m.tree.Put("D/RO.DAT", "kept");
+  m.tree.SetReadOnly("D/RO.DAT", true);
+  const auto before = m.tree.Files();
+  std::vector<std::string> changes;
+  m.fs.on_op = [&](const std::string& op, const std::string& path) {
+    if (op != "open" && op != "read" && op != "close" && op != "access") changes.push_back(op + " " + path);
+  };
+  auto build = [](kit::NewFile& out) {
+    out.Write(std::string(300 * 1024, 'n'));  // more than a block
+    return true;
+  };
+  kit::RewriteBatch batch(*m.dos, {}, &told);
+  batch.Add(kit::Rewrite{.target = "C:\\D\\LIST.DAT", .locks = {"C:\\D\\LIST.DAT"}}, build, [&] { FAIL(); });
+  batch.Add(kit::Rewrite{.target = "C:\\D\\NEW.DAT"}, [](kit::NewFile&) { return false; });
+  batch.Commit();
+  EXPECT_EQ(told.said, (std::vector<std::string>{"lock C:\\D\\LIST.DAX unknown",
+                                                 "replace C:\\D\\LIST.DAT " + std::to_string(300 * 1024)}));
+  EXPECT_EQ(changes, std::vector<std::string>{});
+  EXPECT_EQ(m.tree.Files(), before);
+  EXPECT_EQ(m.clock.sleeps(), 0);
+
+  // The same refusal, at the same place, rehearsed or not.
+  const auto at = std::source_location::current();
+  auto refused = [&](kit::Rehearsal* rehearsal) {
+    return m.Run([&](Dos& d) { kit::RewriteFile(d, kit::Rewrite{.target = "C:\\D\\RO.DAT"}, build, at, rehearsal); });
+  };
+  const auto rehearsed = refused(&told);
+  const auto real = refused(nullptr);
+  ASSERT_TRUE(rehearsed && real);
+  EXPECT_EQ(rehearsed->text, real->text);
+  EXPECT_TRUE(rehearsed->text.starts_with("Runtime error 005 at ")) << rehearsed->text;
+  EXPECT_EQ(m.tree.Files(), before);
+}
+
 }  // namespace

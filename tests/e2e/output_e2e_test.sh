@@ -37,18 +37,24 @@ PY
 # the terminal raw would change it.
 printf '#!/bin/sh\nprintf "\\033]0;kit-test\\007"\nexec "$@"\n' > "$WORK/titled"
 
-# shows_safely WHAT BEFORE TEXT: the terminal shows TEXT and, still, the
-# line BEFORE that the program wrote ahead of it (an escape that cleared the
-# screen would have wiped it); the window's title is the one the test gave
-# it, and no line was wrapped (a line of more than 80 columns would be).
+# A screen cleared by an escape keeps nothing of what it showed, not even in
+# the pane's history: so what the program wrote before such an escape would
+# be gone.
+tm set -gw scroll-on-clear off
+
+# shows_safely WHAT BEFORE TEXT: once the program has ended, the pane (with
+# its history) shows TEXT and, still, BEFORE, which the program wrote ahead
+# of it (an escape that cleared the screen would have wiped it); the
+# window's title is the one the test gave it, and no line the program wrote
+# was wrapped (a line of more than 80 columns would be), but for a runtime
+# error line, which stands where the screen's cursor was.
 shows_safely() {
-  wait_for "$3" 10
+  wait_exit 20 > /dev/null
   local joined after=''
-  joined=$(tm capture-pane -p -J -t t)
+  joined=$(tm capture-pane -p -J -S - -t t)
+  grep -qF -- "$3" <<< "$joined" || fail "$1: no [$3]"
   grep -qF -- "$2" <<< "$joined" || fail "$1: [$2] was wiped off the screen"
   expect_eq "$(tm display-message -p -t t '#{pane_title}')" "kit-test" "$1: the window's title"
-  # What follows a runtime error line, which stands where the screen's
-  # cursor was.
   grep -qF "Runtime error" <<< "$joined" && after='1,/Runtime error/d'
   [ "$(sed "$after" <<< "$joined" | wc -L)" -le 80 ] || fail "$1: a line wider than 80 columns"
 }

@@ -10,7 +10,7 @@ set -eu
 TREE=$WORK/bbs
 KIT=$TREE/DOORS/KORV
 mkdir -p "$TREE/LORD" "$TREE/LORD2"
-for n in 0 1 2 3 4 5 7; do mkdir -p "$KIT/Korv$n"; done
+for n in 0 1 2 3 4 5 6 7; do mkdir -p "$KIT/Korv$n"; done
 cp "$BIN/setup" "$BIN/upgrade" "$KIT/"
 TITLE='`8The H`7ollo`%w of t`7he Ko`8rvane'
 printf 'Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\r\n%s\r\nC:\\DOORS\\KORV\\Korvane /N* /E 2\r\n%s\r\nCall C:\\DOORS\\XMAS\\XMAS.BAT /N*\r\n' \
@@ -36,6 +36,8 @@ put("Korv3/Korvane.Cfg", old(b"C:\\NOLORD", b"Three"))             # 1.0 naming 
 put("Korv4/Korvane.Cfg", old(b"C:\\LORD", b"Four"))                # 1.0 with an odd-sized player file
 put("Korv4/Players.Krv", bytes(1000))
 put("Korv5/Korvane.Cfg", b"short")                                  # not whole
+put("Korv6/Korvane.Cfg", new(b"C:\\LORD\\", b"Six"))               # case twins
+put("Korv6/KORVANE.CFG", new(b"C:\\LORD\\", b"Six"))
 put("Korv7/Players.Krv", bytes(325))                               # case twins
 put("Korv7/PLAYERS.KRV", bytes(325))
 PY
@@ -78,28 +80,63 @@ expect_eq "$(report setup --status)" 0 "setup --status"
 [ "$(wc -L < "$WORK/out")" -le 80 ] || fail "setup --status: a line wider than 80 columns"
 says "C: $TREE (DOS_DRIVE_C)"
 says "Program directory: C:\\DOORS\\KORV\\ ($KIT)"
-says "Game 0: C:\\DOORS\\KORV\\Korv0 ($KIT/Korv0) Configuration: whole (1033 bytes). LORD's directory: C:\\LORD2\\ ($TREE/LORD2) Sysop's name: Zero Launch line: not in (not installed) C:\\LORD2\\3rdparty.dat."
-says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Configuration: whole (1033 bytes). LORD's directory: C:\\LORD\\ ($TREE/LORD) Sysop's name: Joe Sysop Launch line: in C:\\LORD\\3rdparty.dat."
+says "Game 0: C:\\DOORS\\KORV\\Korv0 ($KIT/Korv0) Configuration: whole (1033 bytes). LORD's directory: C:\\LORD2\\ ($TREE/LORD2) Sysop's name: Zero Zmodem path: \"Set Me!\", still to be set: Setup Options asks for the path to GSZ.EXE or a program like it. Launch line: none for game 0 in C:\\LORD2\\3rdparty.dat: the add-on is not installed there."
+says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Configuration: whole (1033 bytes). LORD's directory: C:\\LORD\\ ($TREE/LORD) Sysop's name: Joe Sysop Zmodem path: \"Set Me!\", still to be set"
+says "Launch line: \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\" in C:\\LORD\\3rdparty.dat: installed for game 1."
 says "Game 2: C:\\DOORS\\KORV\\Korv2 ($KIT/Korv2) Configuration: not whole, 777 bytes of 1033: the layout of version 1.0, which upgrade converts."
 says "Game 5: C:\\DOORS\\KORV\\Korv5 ($KIT/Korv5) Configuration: not whole, 5 bytes of 1033; setup takes the defaults for it."
+says "Game 6: C:\\DOORS\\KORV\\Korv6 ($KIT/Korv6) Configuration: two entries answer to its name, so setup ends with runtime error 005 when it comes to it."
+says 'answer to this DOS name: "KORVANE.CFG" "Korvane.Cfg".'
 says "Go-HOTK.Bat: C:\\DOORS\\KORV\\Go-HOTK.Bat ($KIT/Go-HOTK.Bat), as setup writes it for game 1."
-grep -qF "Game 6" "$WORK/out" && fail "setup --status tells of a game directory that is not there"
+grep -qF "Game 8" "$WORK/out" && fail "setup --status tells of a game directory that is not there"
 
 expect_eq "$(report upgrade --dry-run)" 0 "upgrade --dry-run"
 [ "$(wc -L < "$WORK/out")" -le 80 ] || fail "upgrade --dry-run: a line wider than 80 columns"
 grep -qF "[Y/N]" "$WORK/out" && fail "upgrade --dry-run asked its question"
-says "Game 1: C:\\DOORS\\KORV\\Korv1\\ Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already 1.5 (1033 bytes); passed over."
-says "Game 2: C:\\DOORS\\KORV\\Korv2\\ Launch line: the 1.0 line in C:\\LORD\\3rdparty.dat would become \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\". Player file: Players.Krv, 3 players of 325 bytes, would become Player.Krv (327 bytes each). Configuration: 777 bytes of version 1.0, would become 1033 bytes."
-says "Game 3: C:\\DOORS\\KORV\\Korv3\\ A run would end here: Runtime error 003 at"
+says "Program directory: C:\\DOORS\\KORV\\ ($KIT)"
+says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Lock: a run waits about 3 seconds at C:\\LORD\\3rdparty.daX (a lock of another program), then removes it. Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already in the layout of 1.5; passed over. Not reached by the run."
+says "Game 2: C:\\DOORS\\KORV\\Korv2 ($KIT/Korv2) Launch line: the 1.0 line \"C:\\DOORS\\KORV\\Korvane /N* /E 2\" in C:\\LORD\\3rdparty.dat would become \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\". Player file: Players.Krv, 3 players of 325 bytes, would become Player.Krv (327 bytes each). Not reached by the run. Configuration: 777 bytes of version 1.0, would become 1033 bytes. Not reached by the run."
+says "Game 3: C:\\DOORS\\KORV\\Korv3 ($KIT/Korv3) Launch line: a run ends here, with: Runtime error 003 at"
 says "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD)."
-says "A run would end here: Runtime error 100 at"
+says "Player file: fails too, though a run ends before it: Runtime error 100 at"
 says "Reading C:\\DOORS\\KORV\\Korv4\\Players.Krv ($KIT/Korv4/Players.Krv): its 1000 bytes are no whole number of records of 325 bytes."
-says "Game 7: C:\\DOORS\\KORV\\Korv7\\ A run would end here: Runtime error 005 at"
+says "Game 6: C:\\DOORS\\KORV\\Korv6 ($KIT/Korv6) Launch line: fails too, though a run ends before it: Runtime error 005 at"
+says "Game 7: C:\\DOORS\\KORV\\Korv7 ($KIT/Korv7) Player file: fails too, though a run ends before it: Runtime error 005 at"
 says 'answer to this DOS name: "PLAYERS.KRV" "Players.Krv".'
+says "8 game directories. A run would convert 1 file or line and pass over 0, then end at game 3 with \"Runtime error 003 at"
+[ "$(grep -c 'Runtime error 100' "$WORK/out")" = 2 ] || fail "the odd-sized player file and the short configuration are not told once each: $(cat "$WORK/out")"
+# ends_with: the runtime error line the dry run says a run ends with.
+ends_with() { grep -A1 -F 'here, with:' "$WORK/out" | tail -1 | sed 's/^ *//'; }
+named=$(ends_with)
 
 expect_eq "$(report setup --frobnicate)" 2 "setup with an unknown argument"
 expect_eq "$(report upgrade --status)" 2 "upgrade --status"
 kill "$holder" 2> /dev/null || true
 wait "$holder" 2> /dev/null || true
 expect_eq "$(state)" "$before" "the tree after the reports"
+
+# The run on the same board ends with the very line the dry run named
+# (after the other program's lock has stood its 3 seconds).
+# run_ends CODE LINE: upgrade, answered, ends with CODE and shows LINE.
+run_ends() {
+  start_in "$KIT" ./upgrade
+  wait_for "[Y/N]"
+  keys y
+  expect_eq "$(wait_exit 20)" "$1" "upgrade's exit code"
+  screen | grep -qF -- "$2" || fail "the run does not end with the dry run's [$2]"
+}
+DOS_DRIVE_C=$TREE
+case "$named" in "Runtime error 003 at "*) ;; *) fail "the dry run names [$named]" ;; esac
+run_ends 3 "$named"
+
+# The same for a read-only configuration of 1.0, where the dry run once
+# named a place of its own.
+one_game_board
+DOS_DRIVE_C=$TREE
+python3 -c 'import sys; open(sys.argv[1], "wb").write(bytes([8]) + b"C:\\LORD\\" + bytes(777 - 9))' "$KIT/Korv1/Korvane.Cfg"
+chmod 444 "$KIT/Korv1/Korvane.Cfg"
+expect_eq "$(report upgrade --dry-run)" 0 "upgrade --dry-run on a read-only configuration"
+named=$(ends_with)
+case "$named" in "Runtime error 005 at "*) ;; *) fail "the dry run names [$named]" ;; esac
+run_ends 5 "$named"
 echo "reports e2e: ok"

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/report.h"
+
 namespace testing_support {
 
 std::string OneLine(std::string text) {
@@ -246,6 +248,10 @@ int FaultyHostFs::Tick(const char* op, const std::string& path) {
   return fault_ == Fault::kShortWrite ? -1 : errno_;
 }
 
+bool FaultyHostFs::Refused(const std::string& path) const {
+  return not_writable.contains(platform::HostParentOf(path));
+}
+
 int FaultyHostFs::Stat(const std::string& p, platform::HostStat* st) {
   Call();
   return real_.Stat(p, st);
@@ -273,6 +279,7 @@ int FaultyHostFs::Fstat(int fd, platform::HostStat* st) {
 
 int FaultyHostFs::MayWrite(const std::string& p) {
   Call();
+  if (not_writable.contains(p)) return EACCES;
   return real_.MayWrite(p);
 }
 
@@ -285,6 +292,7 @@ int FaultyHostFs::ProbeLock(const std::string& p, platform::HostLockProbe* probe
 // no program that a signal ends, and keeps no exit marks.
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
   if (int err = Tick("open", p); err != 0) return err > 0 ? err : EIO;
+  if (m != platform::HostOpen::kRead && m != platform::HostOpen::kReadWrite && Refused(p)) return EACCES;
   return real_.Open(p, m == platform::HostOpen::kCreateOwned ? platform::HostOpen::kCreateExclusive : m, fd);
 }
 
@@ -327,6 +335,7 @@ int FaultyHostFs::CopyAccess(const std::string& from, int fd) {
 
 int FaultyHostFs::CreateLock(const std::string& p, std::string_view content, int* fd) {
   if (int err = Tick("lock", p); err != 0) return err > 0 ? err : EIO;
+  if (Refused(p)) return EACCES;
   const int err = real_.CreateLock(p, content, fd);
   if (err == 0) lock_fds_.insert(*fd);
   return err;
@@ -334,6 +343,7 @@ int FaultyHostFs::CreateLock(const std::string& p, std::string_view content, int
 
 int FaultyHostFs::RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) {
   if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
+  if (Refused(p)) return EACCES;
   const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
   int err = real_.RemoveLock(p, seen, unheld);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
@@ -351,6 +361,7 @@ int FaultyHostFs::Close(int fd) {
 
 int FaultyHostFs::Unlink(const std::string& p) {
   if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
+  if (Refused(p)) return EACCES;
   const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
   int err = real_.Unlink(p);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
@@ -359,11 +370,13 @@ int FaultyHostFs::Unlink(const std::string& p) {
 
 int FaultyHostFs::Mkdir(const std::string& p) {
   if (int err = Tick("mkdir", p); err != 0) return err > 0 ? err : EIO;
+  if (Refused(p)) return EACCES;
   return real_.Mkdir(p);
 }
 
 int FaultyHostFs::Rename(const std::string& a, const std::string& b) {
   if (int err = Tick("rename", b); err != 0) return err > 0 ? err : EIO;
+  if (Refused(a) || Refused(b)) return EACCES;
   const ino_t doomed = durable_ ? durable_->Doomed(b) : 0;
   int err = real_.Rename(a, b);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
@@ -436,19 +449,30 @@ Machine::Machine(Machine& other, const std::string& program_dir_rel) : Machine(o
 Machine::Machine(std::shared_ptr<TempTree> shared, const std::string& program_dir_rel, const std::string& cwd_rel)
     : tree_owner(std::move(shared)), tree(*tree_owner) {
   tree.MakeDir(program_dir_rel);
-  platform::DriveMap drives;
-  drives.Set('C', tree.root());
+  drives_.Set('C', tree.root());
   std::string program_dos = "C:\\";
   for (char c : program_dir_rel) program_dos += c == '/' ? '\\' : c;
   if (program_dos.back() != '\\') program_dos += '\\';
   std::string cwd_dos = "C:\\";
   for (char c : cwd_rel.empty() ? program_dir_rel : cwd_rel) cwd_dos += c == '/' ? '\\' : c;
   platform::DosPath root;
-  files = std::make_unique<platform::DosFiles>(fs, fs, drives, *platform::ParseDosPath(cwd_dos, root));
-  dos = std::make_unique<platform::Dos>(*files, term, clock, program_dos + "setup",
-                                        [](int code, const std::string& text) {
-                                          throw ProgramEnded{code, text};
-                                        });
+  cwd_ = *platform::ParseDosPath(cwd_dos, root);
+  program_path_ = program_dos + "setup";
+  MakeDos();
+}
+
+void Machine::MakeDos() {
+  dos.reset();
+  files = std::make_unique<platform::DosFiles>(fs, fs, drives_, cwd_);
+  dos = std::make_unique<platform::Dos>(*files, term, clock, program_path_, [](int code, const std::string& text) {
+    throw ProgramEnded{code, text};
+  });
+}
+
+void Machine::MapDrive(char letter, const std::string& rel) {
+  tree.MakeDir(rel);
+  drives_.Set(letter, tree.Path(rel));
+  MakeDos();
 }
 
 std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&)>& program) {
@@ -458,6 +482,10 @@ std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&
     return end;
   }
   return std::nullopt;
+}
+
+int Machine::Report(const std::function<int(platform::Dos&, std::string&)>& report, std::string& out) {
+  return platform::RunReport(fs, fs, clock, drives_, cwd_, program_path_, report, out);
 }
 
 }  // namespace testing_support

@@ -139,6 +139,10 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   std::function<void(const std::string& op, const std::string& path)> on_op;
   /// The number of counted operations so far.
   int count() const { return count_; }
+  /// Host directories that take no new entry and give none up, as those
+  /// of another user: MayWrite says so of them, and a create, a removal or
+  /// a rename of an entry in one fails with EACCES.
+  std::set<std::string> not_writable;
 
   /// Starts keeping what of the tree at `root` is on the disk: all of it,
   /// as it stands now.
@@ -201,6 +205,8 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   void Died();
   // Counts any call at all, against the hang bound.
   void Call();
+  // True when `path` lies in a directory of not_writable.
+  bool Refused(const std::string& path) const;
 
   platform::PosixHostFs real_;
   platform::PosixHostProcess real_process_;
@@ -246,6 +252,12 @@ class Machine {
 
   /// Runs `program` and returns how it ended; nullopt when it returned.
   std::optional<ProgramEnded> Run(const std::function<void(platform::Dos&)>& program);
+  /// Runs `report` as the programs run a report (platform::RunReport), on
+  /// this machine's files and drives, and returns its exit code.
+  int Report(const std::function<int(platform::Dos&, std::string&)>& report, std::string& out);
+  /// Maps drive `letter` to the directory `rel` of the tree (made when
+  /// missing), for this machine's programs from now on.
+  void MapDrive(char letter, const std::string& rel);
 
   /// Row y (1-based) of the screen as text, code page 437 bytes.
   std::string Row(int y) const { return dos->con().screen().RowText(y); }
@@ -263,6 +275,11 @@ class Machine {
 
  private:
   Machine(std::shared_ptr<TempTree> tree, const std::string& program_dir_rel, const std::string& cwd_rel);
+  void MakeDos();
+
+  platform::DriveMap drives_;
+  platform::DosPath cwd_;
+  std::string program_path_;
 };
 
 /// Keys for scripts; the extended ones arrive as 0 and their scan code.
