@@ -294,6 +294,9 @@ void Drives::Mount(int line, std::vector<std::string> words) {
   }
   if (words.size() < 2 || words[1].empty()) return Note(line, "DOSBox refuses it: it names no directory");
   std::string path = words[1];
+  if (path[0] == '-') {
+    return Note(line, "DOSBox refuses it: where the path belongs stands an option (a -label must follow the path)");
+  }
   if (path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
     if (!home_) return Note(line, "its path begins with ~, the home directory, and HOME is not set");
     path = *home_ + path.substr(1);
