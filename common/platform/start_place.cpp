@@ -168,9 +168,12 @@ std::string HelpText(const ProgramInfo& info) {
   return "Usage: " + name + " [-h | --help | --version | " + info.report_option + "]\n\n" + FitLines(info.purpose) +
          "\n" + FitLines(std::string(info.report_option) + ": " + info.report_purpose) + "\n" +
          FitLines(
-             "Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
-             "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
-             "root directory. Names are matched without regard to case.") +
+             "Drives: every path the program uses is a DOS path. The drives are those that the mount lines "
+             "of DOSBox's configuration map to host directories: the file DOSBOX_CONF names, or else, without "
+             "DOS_DRIVE_C, DOSBox's own (~/.dosbox/dosbox-0.74-3.conf or ~/.config/dosbox/dosbox-staging.conf) "
+             "when only one of them exists. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z name the host directory of "
+             "a drive letter and win over the configuration. When nothing names drive C:, it is the host's root "
+             "directory. Names are matched without regard to case.") +
          "\n" +
          FitLines(
              "Files: the program's own directory is the one that holds it, as DOS names it. Each game n "
