@@ -379,6 +379,12 @@ DosboxDrives ReadDosboxConf(std::string_view bytes, const std::optional<std::str
   std::vector<Command> commands;
   for (const Line& line : AutoexecLines(bytes, &cut)) commands.push_back(CommandOf(line));
 
+  // A goto matters only before a line that bears on the drives.
+  size_t last_mount = 0;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    if (BearsOnDrives(commands[i])) last_mount = i;
+  }
+
   Drives drives(home, is_dir);
   int exit_line = 0;
   for (size_t i = 0; i < commands.size(); ++i) {
@@ -395,11 +401,8 @@ DosboxDrives ReadDosboxConf(std::string_view bytes, const std::optional<std::str
         drives.Note(c.line, "a mount under a condition (if, for), which the kit does not weigh; it is not followed");
         break;
       case Command::kGoto:
-        for (size_t j = i + 1; j < commands.size(); ++j) {
-          if (BearsOnDrives(commands[j])) {
-            drives.Note(c.line, "a goto, which may pass over the mounts after it; the kit follows every line in turn");
-            break;
-          }
+        if (i < last_mount) {
+          drives.Note(c.line, "a goto, which may pass over the mounts after it; the kit follows every line in turn");
         }
         break;
       case Command::kMount:
