@@ -58,6 +58,24 @@ void DrawMenu(platform::Console& con, uint8_t game_number, uint8_t selection) {
   con.WriteAt(kHints[selection].x, 6 + selection, kHints[selection].text);
 }
 
+// With drive C: the host's / only because nothing named it, the paths
+// setup writes are seldom those LORD sees. The first screen says so on its
+// bottom row, which no screen of setup draws, before anything is written,
+// while Ctrl-C still ends setup without a batch; the row stays.
+void ShowDefaultDrive(Dos& dos) {
+  static constexpr std::string_view kDefaultDrive =
+      "C: is the host's /: DOSBOX_CONF and DOS_DRIVE_C are not set. Ctrl-C ends setup.";
+  static_assert(kDefaultDrive.size() < platform::TextScreen::kCols);  // the 80th column would scroll
+  if (!dos.files().drives().IsDefault(2)) return;
+  platform::Console& con = dos.con();
+  con.TextColor(0);
+  con.TextBackground(7);
+  con.WriteAt(1, 25, Text(kDefaultDrive) + Text(platform::TextScreen::kCols - 1 - kDefaultDrive.size(), ' '));
+  con.TextColor(15);
+  con.TextBackground(0);
+  con.GotoXY(1, 1);
+}
+
 void BlankMarkers(platform::Console& con) {
   con.WriteAt(18, 10, Text(24, ' '));
   for (uint8_t sel = 1; sel <= 3; ++sel) {
@@ -152,6 +170,7 @@ void RunSetup(Dos& dos) {
   con.TextColor(15);
   con.TextBackground(0);
   con.ClrScr();
+  ShowDefaultDrive(dos);
   SetConfigDefaults(s);
   MainMenu(s);
   WriteLauncher(s);

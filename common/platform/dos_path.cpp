@@ -38,16 +38,24 @@ DriveMap DriveMap::FromEnvironment(const std::function<const char*(const char*)>
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string var = std::string("DOS_DRIVE_") + letter;
     const char* value = getenv(var.c_str());
-    if (value != nullptr && *value != '\0') map.Set(letter, value);
+    if (value != nullptr && *value != '\0') map.Set(letter, value, DriveSource{var, "", 0, false});
   }
-  if (map.roots_[2].empty()) {
-    map.roots_[2].assign(1, '/');
-    map.c_is_default_ = true;
-  }
+  if (map.roots_[2].empty()) map.SetDefaultC();
   return map;
 }
 
-void DriveMap::Set(char letter, const std::string& host_dir) { roots_[Upper(letter) - 'A'] = CleanHostDir(host_dir); }
+void DriveMap::Set(char letter, const std::string& host_dir, DriveSource source) {
+  const int d = Upper(letter) - 'A';
+  roots_[d] = CleanHostDir(host_dir);
+  sources_[d] = std::move(source);
+  if (d == 2) c_is_default_ = false;
+}
+
+void DriveMap::SetDefaultC() {
+  roots_[2].assign(1, '/');
+  sources_[2] = DriveSource{};
+  c_is_default_ = true;
+}
 
 int DriveMap::DriveOf(const std::string& host_dir) const {
   int best = -1;

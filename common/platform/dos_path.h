@@ -35,7 +35,16 @@ class DosName {
   std::string text_;
 };
 
-/// Which host directory stands for each drive letter.
+/// Where a drive's host directory came from, as the reports tell it.
+struct DriveSource {
+  std::string variable;  // the DOS_DRIVE_x that names it; else
+  std::string file;      // the DOSBox configuration whose [autoexec] mounts it,
+  int line = 0;          // at this line
+  bool cdrom = false;    // mounted as a CD-ROM: DOS programs under DOSBox only read it
+};
+
+/// Which host directory stands for each drive letter, and where each came
+/// from.
 class DriveMap {
  public:
   /// Reads DOS_DRIVE_A to DOS_DRIVE_Z through `getenv`. Without DOS_DRIVE_C,
@@ -44,13 +53,27 @@ class DriveMap {
 
   /// Maps `letter` (A to Z) to `host_dir`, made absolute and without
   /// symbolic links when it exists.
-  void Set(char letter, const std::string& host_dir);
+  void Set(char letter, const std::string& host_dir, DriveSource source = {});
+  /// Makes drive C: the host's root, because nothing named it.
+  void SetDefaultC();
 
   /// The host directory of drive `drive` (0 for A:), empty when unmapped.
   const std::string& Root(int drive) const { return roots_[drive]; }
-  /// True when drive `drive` is the host's root only because DOS_DRIVE_C
-  /// is not set.
+  /// Where drive `drive` came from.
+  const DriveSource& Source(int drive) const { return sources_[drive]; }
+  /// True when drive `drive` is the host's root only because nothing
+  /// named drive C: (no DOS_DRIVE_C, no DOSBox configuration read).
   bool IsDefault(int drive) const { return drive == 2 && c_is_default_; }
+
+  /// What the reports tell besides the drives: the configuration read,
+  /// its lines that mount nothing the kit can follow, a variable that wins
+  /// over a mount. Sentences.
+  const std::vector<std::string>& notes() const { return notes_; }
+  void AddNote(std::string note) { notes_.push_back(std::move(note)); }
+  /// The DOSBox configuration whose mounts the map holds, empty when none
+  /// was read.
+  const std::string& config() const { return config_; }
+  void SetConfig(std::string file) { config_ = std::move(file); }
 
   /// True when some drive's host directory holds the absolute host
   /// directory `host_dir`.
@@ -67,7 +90,10 @@ class DriveMap {
   int DriveOf(const std::string& host_dir) const;
 
   std::array<std::string, 26> roots_;
+  std::array<DriveSource, 26> sources_;
   bool c_is_default_ = false;
+  std::vector<std::string> notes_;
+  std::string config_;
 };
 
 /// An absolute DOS path: a drive and its components, in code page 437.

@@ -1,5 +1,6 @@
 #include "platform/host_main.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,6 +23,27 @@
 
 namespace platform {
 namespace {
+
+// A configuration file read whole, never waiting: a pipe or a device at
+// its name is refused before any read, and a file past the limit is
+// refused rather than read on.
+int ReadConfigFile(const std::string& path, std::string* bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  char buf[65536];
+  while (err == 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    bytes->append(buf, static_cast<size_t>(n));
+    if (bytes->size() > kMaxConfigBytes) err = EFBIG;
+  }
+  ::close(fd);
+  return err;
+}
 
 std::string ReadLink(const char* path) {
   char buf[PATH_MAX];
@@ -78,6 +100,7 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
     if (::stat(path.c_str(), &st) != 0) return 0;
     return S_ISDIR(st.st_mode) ? 'd' : 'f';
   };
+  view.read_file = ReadConfigFile;
   auto start = PrepareStart(info, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), view);
   if (const EarlyEnd* end = std::get_if<EarlyEnd>(&start)) {
     std::fputs(end->err.c_str(), stderr);

@@ -1,5 +1,6 @@
 // Starting a kit program on the real machine: the terminal taken over, the
-// drives read from the environment, the program's own DOS path found.
+// drives read from DOSBox's configuration and the environment, the
+// program's own DOS path found.
 #pragma once
 
 #include <functional>

@@ -16,10 +16,19 @@ std::string DriveLines(const DriveMap& drives) {
   for (int d = 0; d < 26; ++d) {
     if (drives.Root(d).empty()) continue;
     const std::string letter(1, static_cast<char>('A' + d));
-    const std::string how =
-        drives.IsDefault(d) ? " (the default: DOS_DRIVE_C is not set)" : " (DOS_DRIVE_" + letter + ")";
-    ReportLines(out, letter + ": " + drives.Root(d) + how, 2);
+    const DriveSource& source = drives.Source(d);
+    std::string how;
+    if (drives.IsDefault(d)) {
+      how = "the default: nothing names drive C:";
+    } else if (!source.file.empty()) {
+      how = source.file + ", line " + std::to_string(source.line);
+      if (source.cdrom) how += "; a CD-ROM, which DOS programs under DOSBox only read";
+    } else {
+      how = source.variable.empty() ? "DOS_DRIVE_" + letter : source.variable;
+    }
+    ReportLines(out, letter + ": " + drives.Root(d) + " (" + how + ")", 2);
   }
+  for (const std::string& note : drives.notes()) ReportLines(out, note, 2);
   return out;
 }
 

@@ -29,8 +29,9 @@ int RunReport(HostFs& host, HostProcess& process, Clock& clock, const DriveMap& 
 void ReportLines(std::string& out, const std::string& text, size_t indent = 0);
 
 /// The drive map as the report shows it: each drive that stands for a host
-/// directory, and whether C: is the host's / only because DOS_DRIVE_C is
-/// not set.
+/// directory and where it came from (its variable, the line of DOSBox's
+/// configuration that mounts it, or the default C: as the host's /), then
+/// the map's notes.
 std::string DriveLines(const DriveMap& drives);
 
 /// Runs `look` (the decisions of a real run) and gives back where the run

@@ -1,14 +1,119 @@
 #include "platform/start_place.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/cp437.h"
+#include "platform/dosbox_conf.h"
 #include "platform/messages.h"
+#include "platform/report.h"
 
 namespace platform {
 namespace {
 
 std::string Utf8Of(const std::string& dos) { return Cp437ToUtf8(dos).value_or(dos); }
 
+// Why a configuration file cannot be read, after its name.
+std::string CannotRead(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return "does not exist";
+    case EACCES: return "may not be read (permission denied)";
+    case EISDIR: return "is a directory";
+    case EINVAL: return "is not a regular file";
+    case EFBIG: return "is larger than 1 MiB, which no DOSBox configuration is";
+    default: return std::string("cannot be read (") + std::strerror(err) + ")";
+  }
+}
+
 }  // namespace
+
+std::vector<std::string> DosboxConfigPlaces(const std::optional<std::string>& home,
+                                            const std::optional<std::string>& xdg_config_home) {
+  std::vector<std::string> places;
+  if (home) places.push_back(*home + "/.dosbox/dosbox-0.74-3.conf");
+  if (xdg_config_home && !xdg_config_home->empty() && (*xdg_config_home)[0] == '/') {
+    places.push_back(*xdg_config_home + "/dosbox/dosbox-staging.conf");
+  } else if (home) {
+    places.push_back(*home + "/.config/dosbox/dosbox-staging.conf");
+  }
+  return places;
+}
+
+std::variant<DriveMap, std::string> FindDrives(const char* name, const HostView& host) {
+  const std::string who = std::string(name) + ": ";
+  auto set = [&](const char* var) -> std::optional<std::string> {
+    const char* value = host.getenv(var);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+  };
+  const char* home_value = host.getenv("HOME");
+  const std::optional<std::string> home = home_value != nullptr ? std::optional<std::string>(home_value) : std::nullopt;
+  const std::optional<std::string> named = set("DOSBOX_CONF");
+
+  DriveMap map;
+  std::string file;  // the configuration to read
+  std::string why;   // why that one
+  if (named) {
+    file = (*named)[0] == '/' || !host.cwd ? *named : *host.cwd + "/" + *named;
+    why = "DOSBOX_CONF names it";
+  } else if (!set("DOS_DRIVE_C")) {
+    const std::vector<std::string> places = DosboxConfigPlaces(home, set("XDG_CONFIG_HOME"));
+    std::vector<std::string> found;
+    for (const std::string& place : places) {
+      if (host.kind(place) != 0) found.push_back(place);
+    }
+    const std::string unset = "Drive C: is the host's / because DOSBOX_CONF and DOS_DRIVE_C are not set";
+    if (found.size() == 1) {
+      file = found[0];
+      why = "DOSBox's own; DOSBOX_CONF and DOS_DRIVE_C are not set";
+    } else if (found.size() > 1) {
+      map.AddNote(unset + " and DOSBox's own configuration is in two places, " + found[0] + " and " + found[1] +
+                  ": the kit reads neither. Set DOSBOX_CONF to the one DOSBox starts with.");
+    } else if (places.empty()) {
+      map.AddNote(unset + ", and HOME is not set, so DOSBox's own configuration cannot be found.");
+    } else {
+      std::string where = places[0];
+      for (size_t i = 1; i < places.size(); ++i) where += (i + 1 == places.size() ? " or " : ", ") + places[i];
+      map.AddNote(unset + ", and DOSBox has no configuration of its own at " + where + ".");
+    }
+  }
+
+  if (!file.empty()) {
+    std::string bytes;
+    if (const int err = host.read_file(file, &bytes); err != 0) {
+      if (named) {
+        return who + "DOSBOX_CONF is " + *named + ", which " + CannotRead(err) +
+               "; set it to the configuration file that DOSBox starts with (dosbox -conf FILE).";
+      }
+      return who + "DOSBox's configuration " + file + " " + CannotRead(err) +
+             "; make it readable, or set DOSBOX_CONF or DOS_DRIVE_C.";
+    }
+    const DosboxDrives drives =
+        ReadDosboxConf(bytes, home, [&](const std::string& path) { return host.kind(path) == 'd'; });
+    map.SetConfig(file);
+    map.AddNote("The drives of DOSBox's configuration " + file + " (" + why + "), as its [autoexec] mounts them.");
+    for (const DosboxMount& mount : drives.mounts) {
+      map.Set(mount.letter, mount.host_dir, DriveSource{"", file, mount.line, mount.cdrom});
+    }
+    for (const DosboxNote& note : drives.notes) {
+      map.AddNote(file + ", line " + std::to_string(note.line) + ": " + note.why + ".");
+    }
+  }
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string var = std::string("DOS_DRIVE_") + letter;
+    const std::optional<std::string> value = set(var.c_str());
+    if (!value) continue;
+    const DriveSource& mounted = map.Source(letter - 'A');
+    if (!mounted.file.empty()) {
+      map.AddNote(var + " is set and wins over " + mounted.file + ", line " + std::to_string(mounted.line) +
+                  ", which mounts " + map.Root(letter - 'A') + ".");
+    }
+    map.Set(letter, *value, DriveSource{var, "", 0, false});
+  }
+  if (file.empty() && map.Root(2).empty()) map.SetDefaultC();
+  return map;
+}
 
 std::variant<StartPlace, std::string> FindStartPlace(const char* name, const DriveMap& drives, const std::string& exe,
                                                      const std::optional<std::string>& host_cwd, size_t room) {
@@ -63,9 +168,12 @@ std::string HelpText(const ProgramInfo& info) {
   return "Usage: " + name + " [-h | --help | --version | " + info.report_option + "]\n\n" + FitLines(info.purpose) +
          "\n" + FitLines(std::string(info.report_option) + ": " + info.report_purpose) + "\n" +
          FitLines(
-             "Drives: every path the program uses is a DOS path. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z "
-             "name the host directory of each drive letter; without DOS_DRIVE_C, drive C: is the host's "
-             "root directory. Names are matched without regard to case.") +
+             "Drives: every path the program uses is a DOS path. The drives are those that the mount lines "
+             "of DOSBox's configuration map to host directories: the file DOSBOX_CONF names, or else, without "
+             "DOS_DRIVE_C, DOSBox's own (~/.dosbox/dosbox-0.74-3.conf or ~/.config/dosbox/dosbox-staging.conf) "
+             "when only one of them exists. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z name the host directory of "
+             "a drive letter and win over the configuration. When nothing names drive C:, it is the host's root "
+             "directory. Names are matched without regard to case.") +
          "\n" +
          FitLines(std::string("Files: the program's own directory is the one that holds it, as DOS names it. ") +
                   info.files) +
@@ -135,6 +243,12 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
                  "; set it to the host directory that stands for drive " + letter + ":.")};
   }
 
+  auto found = FindDrives(info.name, host);
+  if (const std::string* message = std::get_if<std::string>(&found)) {
+    return EarlyEnd{kCannotStart, "", FitLines(*message)};
+  }
+  const DriveMap drives = std::get<DriveMap>(std::move(found));
+
   if (!report && (!host.stdin_is_tty || !host.stdout_is_tty)) {
     const std::string which = !host.stdin_is_tty && !host.stdout_is_tty ? "standard input and output are not terminals"
                               : !host.stdin_is_tty                      ? "standard input is not a terminal"
@@ -144,10 +258,11 @@ std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const s
                              " in a terminal window of at least 80 x 25, without redirection.")};
   }
 
-  const DriveMap drives = DriveMap::FromEnvironment(host.getenv);
   auto place = FindStartPlace(info.name, drives, host.exe, host.cwd, info.room);
   if (const std::string* message = std::get_if<std::string>(&place)) {
-    return EarlyEnd{kCannotStart, "", FitLines(*message)};
+    // Drives read from DOSBox's configuration are told, with what of it
+    // could not be followed: the report that would tell them cannot start.
+    return EarlyEnd{kCannotStart, "", FitLines(*message) + (drives.config().empty() ? "" : DriveLines(drives))};
   }
   StartPlace start = std::get<StartPlace>(std::move(place));
   start.drives = drives;

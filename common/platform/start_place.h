@@ -58,7 +58,29 @@ struct HostView {
   std::optional<std::string> cwd;  // nullopt when the host cannot tell it
   /// What `path` is: 'd' a directory, 'f' anything else, 0 nothing.
   std::function<char(const std::string&)> kind;
+  /// Reads the regular file `path` whole into `*bytes`: 0, or the errno
+  /// that says why not (EISDIR for a directory, EINVAL for anything else
+  /// that is no regular file, EFBIG for one larger than kMaxConfigBytes).
+  std::function<int(const std::string& path, std::string* bytes)> read_file;
 };
+
+/// The largest DOSBox configuration read; DOSBox's own are a few KiB.
+inline constexpr size_t kMaxConfigBytes = size_t{1} << 20;
+
+/// Where DOSBox keeps its own configuration for the user whose home is
+/// `home` (nullopt when HOME is not set): DOSBox 0.74-3's in ~/.dosbox
+/// (it ignores XDG_CONFIG_HOME), then DOSBox Staging's under
+/// `xdg_config_home` (when absolute) or ~/.config.
+std::vector<std::string> DosboxConfigPlaces(const std::optional<std::string>& home,
+                                            const std::optional<std::string>& xdg_config_home);
+
+/// The drives as the program sees them: the mounts of the DOSBox
+/// configuration that DOSBOX_CONF names, or else, without DOS_DRIVE_C, of
+/// the one configuration found in DosboxConfigPlaces; then each
+/// DOS_DRIVE_x that is set, which wins for its letter. C: is the host's /
+/// only when no configuration is read and DOS_DRIVE_C is not set. The
+/// message when a configuration to read cannot be read.
+std::variant<DriveMap, std::string> FindDrives(const char* name, const HostView& host);
 
 /// A program's answer that ends it before it starts: what goes to standard
 /// output and standard error, and its exit code.
@@ -76,8 +98,9 @@ inline constexpr int kBadArgument = 2;
 /// --help (or -h) and --version answer and end (code 0, no terminal
 /// needed), the report option asks for a report (no terminal needed), any
 /// other argument ends with kBadArgument; a drive variable that names no
-/// directory, standard input or output that is no terminal, or a place DOS
-/// cannot use ends with kCannotStart. Otherwise where the program starts.
+/// directory, a DOSBox configuration that cannot be read (FindDrives),
+/// standard input or output that is no terminal, or a place DOS cannot use
+/// ends with kCannotStart. Otherwise where the program starts.
 std::variant<StartPlace, EarlyEnd> PrepareStart(const ProgramInfo& info, const std::vector<std::string>& args,
                                                 const HostView& host);
 

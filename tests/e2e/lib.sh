@@ -7,6 +7,13 @@ BIN=$(cd "$1" && pwd)
 WORK=$(mktemp -d)
 trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
+# Without a drive named, the programs read DOSBox's own configuration in
+# the home directory: each test has a home of its own, empty unless it
+# puts one there, and no DOSBOX_CONF of its caller's.
+export HOME=$WORK/home
+mkdir -p "$HOME"
+unset DOSBOX_CONF XDG_CONFIG_HOME
+
 SOCK="kit-e2e-$$"
 tm() { tmux -L "$SOCK" "$@"; }
 cleanup_tmux() { tm kill-server 2>/dev/null || true; }
@@ -23,14 +30,15 @@ fail() {
 }
 
 # start_in DIR COMMAND...: runs COMMAND in a new 80 x 25 session from DIR,
-# with DOS_DRIVE_C as this shell has it; its exit code lands in $WORK/exit.
+# with DOS_DRIVE_C and DOSBOX_CONF as this shell has them; its exit code
+# lands in $WORK/exit.
 start_in() {
   local dir=$1
   shift
   rm -f "$WORK/exit" "$WORK/stty"
   tm kill-session -t t 2>/dev/null || true
   tm new-session -d -s t -x 80 -y 25 -c "$dir" \
-    "env LANG=C.UTF-8 TERM=xterm-256color ${DOS_DRIVE_C:+DOS_DRIVE_C='$DOS_DRIVE_C'} $*; rc=\$?; stty -a > '$WORK/stty'; echo \$rc > '$WORK/exit'; sleep 600"
+    "env LANG=C.UTF-8 TERM=xterm-256color ${DOS_DRIVE_C:+DOS_DRIVE_C='$DOS_DRIVE_C'} ${DOSBOX_CONF:+DOSBOX_CONF='$DOSBOX_CONF'} $*; rc=\$?; stty -a > '$WORK/stty'; echo \$rc > '$WORK/exit'; sleep 600"
 }
 
 screen() { tm capture-pane -p -t t; }

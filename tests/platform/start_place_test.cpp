@@ -2,10 +2,13 @@
 // current directory in DOS form, before anything is touched.
 #include "platform/start_place.h"
 
+#include <cerrno>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "platform/report.h"
 #include "setup/main_menu.h"
 #include "upgrade/upgrade_flow.h"
 
@@ -137,6 +140,177 @@ TEST(PrepareStartTest, ArgumentsAndEnvironment) {
           start_of_line = i + 1;
         }
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The drives a program starts with, from DOSBox's configuration and the
+// drive variables, on a host of a few directories and files: what the
+// report tells of them, or why the program cannot start.
+TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
+  const platform::ProgramInfo info{"setup", "1.5", "setup does its job.", 19, "--status", "tells how it stands."};
+  const std::string lord_conf =
+      "[sdl]\noutput=surface\n[autoexec]\nmount c ~/dosbox/c\nimgmount e /srv/cd.iso -t iso\n";
+  const std::string d_conf = "[autoexec]\nmount d /srv/d\n";
+  const std::string v074 = "/home/bbs/.dosbox/dosbox-0.74-3.conf";
+  const std::string staging = "/home/bbs/.config/dosbox/dosbox-staging.conf";
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> env;
+    std::map<std::string, std::string> files;
+    int code;                        // -1: the program starts
+    std::vector<std::string> parts;  // parts of the report's drive lines, or of the message (the lines joined)
+    bool c_default = false;
+  } cases[] = {
+      {"DOSBOX_CONF alone",
+       {{"DOSBOX_CONF", "/etc/lord.conf"}},
+       {{"/etc/lord.conf", lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (/etc/lord.conf, line 4)",
+        "The drives of DOSBox's configuration /etc/lord.conf (DOSBOX_CONF names it)",
+        "/etc/lord.conf, line 5: imgmount mounts a disk image on E:, which the kit cannot look into; E: is not "
+        "mapped."}},
+      {"DOS_DRIVE_C wins over the configuration",
+       {{"DOSBOX_CONF", "/etc/lord.conf"}, {"DOS_DRIVE_C", "/home/bbs"}},
+       {{"/etc/lord.conf", lord_conf}},
+       -1,
+       {"C: /home/bbs (DOS_DRIVE_C)",
+        "DOS_DRIVE_C is set and wins over /etc/lord.conf, line 4, which mounts /home/bbs/dosbox/c."}},
+      {"DOS_DRIVE_D beside the configuration's C:",
+       {{"DOSBOX_CONF", "/etc/lord.conf"}, {"DOS_DRIVE_D", "/srv/d"}},
+       {{"/etc/lord.conf", lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (/etc/lord.conf, line 4) D: /srv/d (DOS_DRIVE_D)"}},
+      {"a relative DOSBOX_CONF is the current directory's",
+       {{"DOSBOX_CONF", "lord.conf"}},
+       {{"/home/bbs/dosbox/c/DOORS/KORV/lord.conf", lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (/home/bbs/dosbox/c/DOORS/KORV/lord.conf, line 4)"}},
+      {"DOSBox 0.74-3's own configuration",
+       {},
+       {{v074, lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (" + v074 + ", line 4)", "(DOSBox's own; DOSBOX_CONF and DOS_DRIVE_C are not set)"}},
+      {"DOSBox Staging's", {}, {{staging, lord_conf}}, -1, {"C: /home/bbs/dosbox/c (" + staging + ", line 4)"}},
+      {"DOSBox Staging's under XDG_CONFIG_HOME",
+       {{"XDG_CONFIG_HOME", "/xdg"}},
+       {{"/xdg/dosbox/dosbox-staging.conf", lord_conf}, {staging, d_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (/xdg/dosbox/dosbox-staging.conf, line 4)"}},
+      {"a relative XDG_CONFIG_HOME is passed over",
+       {{"XDG_CONFIG_HOME", "xdg"}},
+       {{"/home/bbs/xdg/dosbox/dosbox-staging.conf", d_conf}, {staging, lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (" + staging + ", line 4)"}},
+      {"both, so neither",
+       {},
+       {{v074, lord_conf}, {staging, lord_conf}},
+       -1,
+       {"C: / (the default: nothing names drive C:)",
+        "Drive C: is the host's / because DOSBOX_CONF and DOS_DRIVE_C are not set and DOSBox's own configuration "
+        "is in two places, " +
+            v074 + " and " + staging + ": the kit reads neither."},
+       true},
+      {"none",
+       {},
+       {},
+       -1,
+       {"C: / (the default: nothing names drive C:)",
+        "DOSBox has no configuration of its own at " + v074 + " or " + staging + "."},
+       true},
+      {"no HOME", {{"HOME", ""}}, {{v074, lord_conf}}, -1, {"HOME is not set"}, true},
+      {"DOS_DRIVE_C keeps DOSBox's own configuration unread",
+       {{"DOS_DRIVE_C", "/home/bbs"}},
+       {{v074, lord_conf}},
+       -1,
+       {"Drives:\n  C: /home/bbs (DOS_DRIVE_C)\n"}},
+      {"DOSBOX_CONF before DOSBox's own",
+       {{"DOSBOX_CONF", "/etc/lord.conf"}},
+       {{"/etc/lord.conf", lord_conf}, {v074, d_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (/etc/lord.conf, line 4)"}},
+      {"a DOSBOX_CONF that does not exist",
+       {{"DOSBOX_CONF", "/etc/none.conf"}},
+       {},
+       1,
+       {"setup: DOSBOX_CONF is /etc/none.conf, which does not exist; set it to the configuration file that DOSBox "
+        "starts with (dosbox -conf FILE)."}},
+      {"a DOSBOX_CONF that is a directory", {{"DOSBOX_CONF", "/srv/d"}}, {}, 1, {"/srv/d, which is a directory"}},
+      {"a DOSBOX_CONF that may not be read",
+       {{"DOSBOX_CONF", "/etc/secret.conf"}},
+       {},
+       1,
+       {"which may not be read (permission denied)"}},
+      {"DOSBox's own that may not be read",
+       {},
+       {{v074, "unreadable"}},
+       1,
+       {"setup: DOSBox's configuration " + v074 +
+        " may not be read (permission denied); make it readable, or set DOSBOX_CONF or DOS_DRIVE_C."}},
+      {"a configuration whose drives do not hold the program",
+       {{"DOSBOX_CONF", "/etc/d.conf"}},
+       {{"/etc/d.conf", d_conf + "mount c dosbox/c\n"}},
+       1,
+       {"is on no DOS drive", "Drives: D: /srv/d (/etc/d.conf, line 2)", "/etc/d.conf, line 3: a relative path"}},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, std::string> env = {{"HOME", "/home/bbs"}};
+    for (const auto& [var, value] : c.env) env[var] = value;
+    if (env["HOME"].empty()) env.erase("HOME");
+    platform::HostView host;
+    host.getenv = [&](const char* var) -> const char* {
+      auto it = env.find(var);
+      return it == env.end() ? nullptr : it->second.c_str();
+    };
+    host.exe = "/home/bbs/dosbox/c/DOORS/KORV/setup";
+    host.cwd = "/home/bbs/dosbox/c/DOORS/KORV";
+    const std::set<std::string> dirs = {"/srv/c", "/srv/d", "/home/bbs", "/home/bbs/dosbox/c"};
+    host.kind = [&](const std::string& path) -> char {
+      if (dirs.count(path)) return 'd';
+      return c.files.count(path) || path == "/etc/secret.conf" ? 'f' : 0;
+    };
+    host.read_file = [&](const std::string& path, std::string* bytes) -> int {
+      if (dirs.count(path)) return EISDIR;
+      auto it = c.files.find(path);
+      if (path == "/etc/secret.conf" || (it != c.files.end() && it->second == "unreadable")) return EACCES;
+      if (it == c.files.end()) return ENOENT;
+      *bytes = it->second;
+      return 0;
+    };
+    auto start = platform::PrepareStart(info, {}, host);
+    std::string text;
+    if (c.code < 0) {
+      ASSERT_TRUE(std::holds_alternative<platform::StartPlace>(start))
+          << c.what << ": " << std::get<platform::EarlyEnd>(start).err;
+      const platform::DriveMap& drives = std::get<platform::StartPlace>(start).drives;
+      EXPECT_EQ(drives.IsDefault(2), c.c_default) << c.what;
+      text = platform::DriveLines(drives);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<platform::EarlyEnd>(start)) << c.what;
+      EXPECT_EQ(std::get<platform::EarlyEnd>(start).code, c.code) << c.what;
+      text = std::get<platform::EarlyEnd>(start).err;
+    }
+    // The lines joined as they read, each within 80 columns.
+    std::string joined;
+    size_t line_start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\n') continue;
+      EXPECT_LE(i - line_start, 80u) << c.what << ": " << text;
+      std::string line = text.substr(line_start, i - line_start);
+      line.erase(0, line.find_first_not_of(' '));
+      joined += (joined.empty() ? "" : " ") + line;
+      line_start = i + 1;
+    }
+    for (const std::string& part : c.parts) {
+      if (part.find('\n') != std::string::npos) {
+        EXPECT_EQ(text, part) << c.what;  // a part with its line ends is the whole
+        continue;
+      }
+      EXPECT_NE(joined.find(part), std::string::npos) << c.what << ": [" << part << "] in\n" << text;
     }
   }
 }

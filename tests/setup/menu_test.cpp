@@ -41,6 +41,53 @@ TEST_F(SetupTest, FirstStartShowsTheAdviceScreenThenTheMenu) {
   EXPECT_EQ(menu.At(13, 7).attr, 0x1A);  // the marker
   EXPECT_EQ(menu.At(35, 7).attr, 0x1A);  // the hint
   EXPECT_EQ(menu.At(1, 1).ch, 0xC9);
+  // Drive C: is named: the bottom row stays blank.
+  for (size_t n : {0, 1}) EXPECT_EQ(AtKey(n).RowText(25), std::string(80, ' ')) << n;
+}
+
+// Setup on a drive map where C: is the host's / because nothing named it:
+// the program's directory is the tree's, as DOS names it under that C:.
+void UseDefaultDriveC(Machine& m) {
+  const platform::DriveMap drives =
+      platform::DriveMap::FromEnvironment([](const char*) -> const char* { return nullptr; });
+  const std::string program = *drives.DosDirOf(m.files->drives().Root(2) + "/DOORS/KORV");
+  const platform::DosPath root;
+  m.dos.reset();
+  m.files = std::make_unique<platform::DosFiles>(m.fs, m.fs, drives, *platform::ParseDosPath(program, root));
+  m.dos = std::make_unique<platform::Dos>(*m.files, m.term, m.clock, program + "setup",
+                                          [](int code, const std::string& text) {
+                                            throw ProgramEnded{code, text};
+                                          });
+}
+
+// The first screen tells on its bottom row that C: is the host's /, before
+// anything is written; the row stays on the menu, and Ctrl-C there ends
+// setup without a batch.
+TEST(DefaultDriveTest, TheFirstScreenSaysSoAndCtrlCWritesNothing) {
+  const std::string kNote = "C: is the host's /: DOSBOX_CONF and DOS_DRIVE_C are not set. Ctrl-C ends setup.";
+  for (const bool configured : {false, true}) {
+    Machine m;
+    m.tree.MakeDir("DOORS/KORV/Korv1");
+    if (configured) m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+    UseDefaultDriveC(m);
+    m.term.Keys({'x', key::kBreak});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(end->code, 255) << configured;
+    const auto& first = m.term.at_key().at(0);
+    if (configured) {
+      EXPECT_TEXT(first, 13, 7, "> (1)  Setup Options");
+    } else {
+      EXPECT_TEXT(first, 7, 7, "Korvane.cfg not found.");
+    }
+    EXPECT_EQ(first.RowText(25), kNote + std::string(80 - kNote.size(), ' ')) << configured;
+    EXPECT_EQ(first.At(1, 25).attr, 0x70);
+    EXPECT_EQ(first.At(79, 25).attr, 0x70);
+    EXPECT_EQ(first.At(80, 25).attr, 0x0F);  // as cleared: the 80th column would scroll the screen
+    EXPECT_EQ(first.At(1, 1).attr, 0x1F);
+    EXPECT_EQ(m.term.at_key().at(1).RowText(25), first.RowText(25)) << configured;
+    EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat")) << configured;
+  }
 }
 
 TEST_F(SetupTest, SelectionMovesWithArrowsAndDigitsAndWraps) {
