@@ -117,6 +117,14 @@ SEEDS = {
         "old_line": b"\x01" + crlf(b"Other", old, b"Other title", old),
         "odd_ends": b"\x01" + own + b"\n" + title + b"\rmore\x1aafter",
     },
+    "dosbox_conf": {
+        "plain": b"\xff[sdl]\nfullscreen=false\n[autoexec]\nmount c ~/dosbox/c\nc:\ncd lord\n",
+        "crlf_quotes": b"\xff[AUTOEXEC]\r\n@MOUNT D \"/srv/my games\" -t dir\r\n",
+        "told": b"\x0f[autoexec]\nimgmount e /srv/cd.iso -t iso\nmount f rel/dir\nmount g /no -label x\n"
+                b"mount -u c\nmount z /z\nrem mount h /h\necho mount i /i\n",
+        "two_sections": b"\x01[autoexec]\nmount c /a\n[dos]\nxms=true\n[autoexec]\nmount c /b\nmount d /b\n",
+        "noise": bytes(random.Random(22).randrange(256) for _ in range(300)),
+    },
     "dos_path": {
         "absolute": b"\x00C:\\LORD\\",
         "relative": b"\x03..\\..\\x\\.\\y\\",
