@@ -1,6 +1,8 @@
-// Terminal benchmarks: setup and the yardstick run on a pseudo-terminal of
-// 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with key bytes the way a
-// terminal emulator sends them, with every byte they send timed on arrival.
+// Terminal benchmarks: setup and the yardstick (bench/minimal_menu.c, the
+// same menu drawn by a minimal C program over ncursesw) run on a
+// pseudo-terminal of 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with
+// key bytes the way a terminal emulator sends them, with every byte they
+// send timed on arrival.
 //
 // What "the screen is complete" means here: the last text of a picture has
 // arrived (the hint "<-Do This First" of the menu, "Quit?" of the quit
@@ -412,7 +414,7 @@ bool LockRun(Program& setup, const fs::path& tree, LockResult& r) {
 int main(int argc, char** argv) {
   fs::path self = bench::SelfDir();
   std::string setup_exe = (self.parent_path() / "bin" / "setup").string();
-  std::string yard_exe = (self / "yardstick").string();
+  std::string yard_exe = (self / "minimal_menu").string();
   fs::path scratch = self / "scratch";
   int reps = 10, arrows = 10, lock_reps = 3;
   bool dump = false, header = true;
