@@ -2,7 +2,8 @@
 // same menu drawn by a minimal C program over ncursesw) run on a
 // pseudo-terminal of 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with
 // key bytes the way a terminal emulator sends them, with every byte they
-// send timed on arrival.
+// send timed on arrival. The floor (bench/menu_floor.c, the menu written
+// at once by a static C program) is started alike, for its start only.
 //
 // What "the screen is complete" means here: the last text of a picture has
 // arrived (the hint "<-Do This First" of the menu, "Quit?" of the quit
@@ -12,7 +13,8 @@
 //
 // Measures, each over several runs (a first warm-up run is not counted):
 //   start -> menu     fork of the child to the last byte of the first menu
-//                     (setup with Korv1/Korvane.Cfg present: no advice)
+//                     (setup with Korv1/Korvane.Cfg present: no advice); of
+//                     the floor too, the least any program takes here
 //   Down bytes        bytes sent for the first Down arrow, marker on choice 1,
 //                     and for each arrow after it, Up and Down by turns (the
 //                     arrow sent as CSI "\x1b[B", or as SS3 "\x1bOB" once the
@@ -24,8 +26,9 @@
 //                     menu, and the child's processor time by then
 //                     (/proc/<pid>/schedstat, else utime+stime)
 //
-// Usage: pty_bench [--setup PATH] [--yardstick PATH] [--scratch DIR]
-//                  [--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]
+// Usage: pty_bench [--setup PATH] [--yardstick PATH] [--floor PATH]
+//                  [--scratch DIR] [--reps N] [--arrows N] [--lock-reps N]
+//                  [--dump] [--no-header]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -378,6 +381,25 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   return true;
 }
 
+// One start of the floor: the menu, then a key that ends it.
+bool StartRun(Program& p, bool count) {
+  PtySession s;
+  if (!s.Start(p.exe, p.env, p.cwd)) return false;
+  if (s.WaitFor(kMenuDone, 0, 5000) < 0) {
+    std::fprintf(stderr, "%s: no menu within 5 s\n", p.name.c_str());
+    return false;
+  }
+  Burst menu = s.WaitQuiet(0, kStartQuietMs);
+  s.Send("y");
+  int status = 0;
+  if (s.Finish(5000, &status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s: did not end as it should (status %d)\n", p.name.c_str(), status);
+    return false;
+  }
+  if (count) p.start_ms.Add(menu.last);
+  return true;
+}
+
 struct LockResult {
   Series wall_ms, cpu_ms, cpu_pct, total_cpu_ms;
 };
@@ -415,6 +437,7 @@ int main(int argc, char** argv) {
   fs::path self = bench::SelfDir();
   std::string setup_exe = (self.parent_path() / "bin" / "setup").string();
   std::string yard_exe = (self / "minimal_menu").string();
+  std::string floor_exe = (self / "menu_floor").string();
   fs::path scratch = self / "scratch";
   int reps = 10, arrows = 10, lock_reps = 3;
   bool dump = false, header = true;
@@ -425,6 +448,8 @@ int main(int argc, char** argv) {
       setup_exe = fs::absolute(next()).string();  // the child starts it from another directory
     else if (a == "--yardstick")
       yard_exe = fs::absolute(next()).string();
+    else if (a == "--floor")
+      floor_exe = fs::absolute(next()).string();
     else if (a == "--scratch")
       scratch = next();
     else if (a == "--reps")
@@ -439,8 +464,8 @@ int main(int argc, char** argv) {
       header = false;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--setup PATH] [--yardstick PATH] [--scratch DIR] [--reps N] "
-                   "[--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
+                   "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--scratch DIR] "
+                   "[--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
                    argv[0]);
       return 2;
     }
@@ -462,13 +487,19 @@ int main(int argc, char** argv) {
   yard.exe = yard_exe;
   yard.cwd = scratch.string();
   yard.env = BaseEnv();
+  Program floor;
+  floor.name = "floor";
+  floor.exe = floor_exe;
+  floor.cwd = scratch.string();
+  floor.env = BaseEnv();
 
-  // Warm-up run of each, then the counted runs, the two programs taking turns.
+  // Warm-up run of each, then the counted runs, the programs taking turns.
   int failures = 0;
   for (int run = 0; run <= reps; ++run) {
     for (Program* p : {&setup, &yard}) {
       if (!MenuRun(*p, arrows, run > 0, dump && run == 1)) ++failures;
     }
+    if (!StartRun(floor, run > 0)) ++failures;
   }
   LockResult lock;
   for (int run = 0; run < lock_reps; ++run) {
@@ -476,7 +507,7 @@ int main(int argc, char** argv) {
   }
 
   if (header) bench::PrintHeader();
-  for (Program* p : {&setup, &yard}) {
+  for (Program* p : {&setup, &yard, &floor}) {
     bench::PrintRow("a. start -> full menu", p->name, p->start_ms, "ms", p == &setup ? "<= yardstick" : "");
   }
   for (Program* p : {&setup, &yard}) {
@@ -506,11 +537,13 @@ int main(int argc, char** argv) {
                     p == &setup ? "<= 0.5 x yardstick" : "", 0);
   }
   if (!setup.start_ms.empty() && !yard.start_ms.empty()) {
-    Series start_ratio, peak_ratio;
+    Series start_ratio, floor_ratio, peak_ratio;
     start_ratio.Add(setup.start_ms.Median() / yard.start_ms.Median());
+    if (!floor.start_ms.empty()) floor_ratio.Add(floor.start_ms.Median() / yard.start_ms.Median());
     if (!setup.peak_kib.empty() && !yard.peak_kib.empty())
       peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
     bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "<= 0.5");
+    bench::PrintRow("a. start / yardstick (medians)", "floor", floor_ratio, "x", "");
     bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }
   if (dump) {
