@@ -25,6 +25,10 @@
 //   stale lock        setup with a stale Korv1/Korvane.CfX: wall time to the
 //                     menu, and the child's processor time by then
 //                     (/proc/<pid>/schedstat, else utime+stime)
+//   memory            at the quit question: the peak resident memory since
+//                     the start (VmHWM), and what is resident then, the
+//                     pages of files (the program, its libraries) and the
+//                     others (heap, stack, data written), from smaps
 //
 // Usage: pty_bench [--setup PATH] [--yardstick PATH] [--floor PATH]
 //                  [--scratch DIR] [--reps N] [--arrows N] [--lock-reps N]
@@ -269,6 +273,7 @@ struct Program {
 
   // Results
   Series start_ms, down_bytes, later_bytes, key_last_ms, key_spread_ms, esc_ms, run_cpu_ms, peak_kib;
+  Series file_kib, anon_kib;
   std::string start_dump, down_dump;
 };
 
@@ -323,6 +328,30 @@ double PeakKib(pid_t pid) {
   return -1;
 }
 
+// What of a running process is resident now, in KiB: the pages of its
+// mappings of files (the program and its libraries) and the others (heap,
+// stack, the data written). False when /proc cannot tell.
+bool ResidentKib(pid_t pid, double* file, double* other) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line;
+  bool of_file = false, any = false;
+  *file = *other = 0;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      (of_file ? *file : *other) += std::stod(line.substr(4));
+      any = true;
+      continue;
+    }
+    // A mapping's first line: address range, permissions, offset, device,
+    // inode (0 for none), path.
+    std::istringstream fields(line);
+    std::string range, perms, offset, dev;
+    unsigned long inode = 0;
+    if (fields >> range >> perms >> offset >> dev >> inode && range.back() != ':') of_file = inode != 0;
+  }
+  return any;
+}
+
 // One run of a menu program: start, arrows, lone Esc, quit. False when the
 // program did not behave as expected (the run is then not counted).
 bool MenuRun(Program& p, int arrows, bool count, bool dump) {
@@ -360,6 +389,8 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   }
   s.WaitQuiet(from, kKeyQuietMs);
   const double peak_kib = PeakKib(s.pid());
+  double file_kib = 0, anon_kib = 0;
+  const bool resident = ResidentKib(s.pid(), &file_kib, &anon_kib);
   s.Send("y");
   int status = 0;
   double cpu = s.Finish(5000, &status);
@@ -378,6 +409,10 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   p.esc_ms.Add(shown - sent);
   p.run_cpu_ms.Add(cpu);
   if (peak_kib > 0) p.peak_kib.Add(peak_kib);
+  if (resident) {
+    p.file_kib.Add(file_kib);
+    p.anon_kib.Add(anon_kib);
+  }
   return true;
 }
 
@@ -535,6 +570,12 @@ int main(int argc, char** argv) {
   for (Program* p : {&setup, &yard}) {
     bench::PrintRow("f. peak memory (VmHWM), at Quit?", p->name, p->peak_kib, "KiB",
                     p == &setup ? "<= 0.5 x yardstick" : "", 0);
+  }
+  for (Program* p : {&setup, &yard}) {
+    bench::PrintRow("f. resident at Quit?: files", p->name, p->file_kib, "KiB", "", 0);
+  }
+  for (Program* p : {&setup, &yard}) {
+    bench::PrintRow("f. resident at Quit?: the rest", p->name, p->anon_kib, "KiB", "", 0);
   }
   if (!setup.start_ms.empty() && !yard.start_ms.empty()) {
     Series start_ratio, floor_ratio, peak_ratio;
