@@ -1,6 +1,9 @@
-// Terminal benchmarks: setup and the yardstick run on a pseudo-terminal of
-// 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with key bytes the way a
-// terminal emulator sends them, with every byte they send timed on arrival.
+// Terminal benchmarks: setup and the yardstick (bench/minimal_menu.c, the
+// same menu drawn by a minimal C program over ncursesw) run on a
+// pseudo-terminal of 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with
+// key bytes the way a terminal emulator sends them, with every byte they
+// send timed on arrival. The floor (bench/menu_floor.c, the menu written
+// at once by a static C program) is started alike, for its start only.
 //
 // What "the screen is complete" means here: the last text of a picture has
 // arrived (the hint "<-Do This First" of the menu, "Quit?" of the quit
@@ -10,7 +13,8 @@
 //
 // Measures, each over several runs (a first warm-up run is not counted):
 //   start -> menu     fork of the child to the last byte of the first menu
-//                     (setup with Korv1/Korvane.Cfg present: no advice)
+//                     (setup with Korv1/Korvane.Cfg present: no advice); of
+//                     the floor too, the least any program takes here
 //   Down bytes        bytes sent for the first Down arrow, marker on choice 1,
 //                     and for each arrow after it, Up and Down by turns (the
 //                     arrow sent as CSI "\x1b[B", or as SS3 "\x1bOB" once the
@@ -21,9 +25,14 @@
 //   stale lock        setup with a stale Korv1/Korvane.CfX: wall time to the
 //                     menu, and the child's processor time by then
 //                     (/proc/<pid>/schedstat, else utime+stime)
+//   memory            at the quit question: the peak resident memory since
+//                     the start (VmHWM), and what is resident then, the
+//                     pages of files (the program, its libraries) and the
+//                     others (heap, stack, data written), from smaps
 //
-// Usage: pty_bench [--setup PATH] [--yardstick PATH] [--scratch DIR]
-//                  [--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]
+// Usage: pty_bench [--setup PATH] [--yardstick PATH] [--floor PATH]
+//                  [--scratch DIR] [--reps N] [--arrows N] [--lock-reps N]
+//                  [--dump] [--no-header]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -264,6 +273,7 @@ struct Program {
 
   // Results
   Series start_ms, down_bytes, later_bytes, key_last_ms, key_spread_ms, esc_ms, run_cpu_ms, peak_kib;
+  Series file_kib, anon_kib;
   std::string start_dump, down_dump;
 };
 
@@ -318,6 +328,30 @@ double PeakKib(pid_t pid) {
   return -1;
 }
 
+// What of a running process is resident now, in KiB: the pages of its
+// mappings of files (the program and its libraries) and the others (heap,
+// stack, the data written). False when /proc cannot tell.
+bool ResidentKib(pid_t pid, double* file, double* other) {
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string line;
+  bool of_file = false, any = false;
+  *file = *other = 0;
+  while (std::getline(smaps, line)) {
+    if (line.rfind("Rss:", 0) == 0) {
+      (of_file ? *file : *other) += std::stod(line.substr(4));
+      any = true;
+      continue;
+    }
+    // A mapping's first line: address range, permissions, offset, device,
+    // inode (0 for none), path.
+    std::istringstream fields(line);
+    std::string range, perms, offset, dev;
+    unsigned long inode = 0;
+    if (fields >> range >> perms >> offset >> dev >> inode && range.back() != ':') of_file = inode != 0;
+  }
+  return any;
+}
+
 // One run of a menu program: start, arrows, lone Esc, quit. False when the
 // program did not behave as expected (the run is then not counted).
 bool MenuRun(Program& p, int arrows, bool count, bool dump) {
@@ -355,6 +389,8 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   }
   s.WaitQuiet(from, kKeyQuietMs);
   const double peak_kib = PeakKib(s.pid());
+  double file_kib = 0, anon_kib = 0;
+  const bool resident = ResidentKib(s.pid(), &file_kib, &anon_kib);
   s.Send("y");
   int status = 0;
   double cpu = s.Finish(5000, &status);
@@ -373,6 +409,29 @@ bool MenuRun(Program& p, int arrows, bool count, bool dump) {
   p.esc_ms.Add(shown - sent);
   p.run_cpu_ms.Add(cpu);
   if (peak_kib > 0) p.peak_kib.Add(peak_kib);
+  if (resident) {
+    p.file_kib.Add(file_kib);
+    p.anon_kib.Add(anon_kib);
+  }
+  return true;
+}
+
+// One start of the floor: the menu, then a key that ends it.
+bool StartRun(Program& p, bool count) {
+  PtySession s;
+  if (!s.Start(p.exe, p.env, p.cwd)) return false;
+  if (s.WaitFor(kMenuDone, 0, 5000) < 0) {
+    std::fprintf(stderr, "%s: no menu within 5 s\n", p.name.c_str());
+    return false;
+  }
+  Burst menu = s.WaitQuiet(0, kStartQuietMs);
+  s.Send("y");
+  int status = 0;
+  if (s.Finish(5000, &status) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s: did not end as it should (status %d)\n", p.name.c_str(), status);
+    return false;
+  }
+  if (count) p.start_ms.Add(menu.last);
   return true;
 }
 
@@ -412,7 +471,8 @@ bool LockRun(Program& setup, const fs::path& tree, LockResult& r) {
 int main(int argc, char** argv) {
   fs::path self = bench::SelfDir();
   std::string setup_exe = (self.parent_path() / "bin" / "setup").string();
-  std::string yard_exe = (self / "yardstick").string();
+  std::string yard_exe = (self / "minimal_menu").string();
+  std::string floor_exe = (self / "menu_floor").string();
   fs::path scratch = self / "scratch";
   int reps = 10, arrows = 10, lock_reps = 3;
   bool dump = false, header = true;
@@ -423,6 +483,8 @@ int main(int argc, char** argv) {
       setup_exe = fs::absolute(next()).string();  // the child starts it from another directory
     else if (a == "--yardstick")
       yard_exe = fs::absolute(next()).string();
+    else if (a == "--floor")
+      floor_exe = fs::absolute(next()).string();
     else if (a == "--scratch")
       scratch = next();
     else if (a == "--reps")
@@ -437,8 +499,8 @@ int main(int argc, char** argv) {
       header = false;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--setup PATH] [--yardstick PATH] [--scratch DIR] [--reps N] "
-                   "[--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
+                   "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--scratch DIR] "
+                   "[--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
                    argv[0]);
       return 2;
     }
@@ -460,13 +522,19 @@ int main(int argc, char** argv) {
   yard.exe = yard_exe;
   yard.cwd = scratch.string();
   yard.env = BaseEnv();
+  Program floor;
+  floor.name = "floor";
+  floor.exe = floor_exe;
+  floor.cwd = scratch.string();
+  floor.env = BaseEnv();
 
-  // Warm-up run of each, then the counted runs, the two programs taking turns.
+  // Warm-up run of each, then the counted runs, the programs taking turns.
   int failures = 0;
   for (int run = 0; run <= reps; ++run) {
     for (Program* p : {&setup, &yard}) {
       if (!MenuRun(*p, arrows, run > 0, dump && run == 1)) ++failures;
     }
+    if (!StartRun(floor, run > 0)) ++failures;
   }
   LockResult lock;
   for (int run = 0; run < lock_reps; ++run) {
@@ -474,7 +542,7 @@ int main(int argc, char** argv) {
   }
 
   if (header) bench::PrintHeader();
-  for (Program* p : {&setup, &yard}) {
+  for (Program* p : {&setup, &yard, &floor}) {
     bench::PrintRow("a. start -> full menu", p->name, p->start_ms, "ms", p == &setup ? "<= yardstick" : "");
   }
   for (Program* p : {&setup, &yard}) {
@@ -503,12 +571,20 @@ int main(int argc, char** argv) {
     bench::PrintRow("f. peak memory (VmHWM), at Quit?", p->name, p->peak_kib, "KiB",
                     p == &setup ? "<= 0.5 x yardstick" : "", 0);
   }
+  for (Program* p : {&setup, &yard}) {
+    bench::PrintRow("f. resident at Quit?: files", p->name, p->file_kib, "KiB", "", 0);
+  }
+  for (Program* p : {&setup, &yard}) {
+    bench::PrintRow("f. resident at Quit?: the rest", p->name, p->anon_kib, "KiB", "", 0);
+  }
   if (!setup.start_ms.empty() && !yard.start_ms.empty()) {
-    Series start_ratio, peak_ratio;
+    Series start_ratio, floor_ratio, peak_ratio;
     start_ratio.Add(setup.start_ms.Median() / yard.start_ms.Median());
+    if (!floor.start_ms.empty()) floor_ratio.Add(floor.start_ms.Median() / yard.start_ms.Median());
     if (!setup.peak_kib.empty() && !yard.peak_kib.empty())
       peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
     bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "<= 0.5");
+    bench::PrintRow("a. start / yardstick (medians)", "floor", floor_ratio, "x", "");
     bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }
   if (dump) {

@@ -20,7 +20,7 @@ void RecordFile::Reset(const Where& where, int step) {
   FailOnError(dos_, dos_.files().VersionOf(handle_.fd(), &version_), Doing{"Opening", name_}, where, step);
   size_ = version_.size;
   pos_ = 0;
-  buf_.clear();
+  buf_len_ = 0;
   buf_pos_ = 0;
 }
 
@@ -29,17 +29,17 @@ DosError RecordFile::TryRead(void* record) {
   char* out = static_cast<char*>(record);
   size_t want = record_size_;
   while (want > 0) {
-    if (buf_pos_ == buf_.size()) {
-      buf_.resize(kBuffer);
+    if (buf_pos_ == buf_len_) {
+      if (!buf_) buf_ = std::make_unique_for_overwrite<char[]>(kBuffer);
       size_t got = 0;
-      DosError err = dos_.files().Read(handle_.fd(), buf_.data(), buf_.size(), &got);
-      buf_.resize(got);
+      DosError err = dos_.files().Read(handle_.fd(), buf_.get(), kBuffer, &got);
+      buf_len_ = got;
       buf_pos_ = 0;
       if (err != DosError::kOk) return err;
       if (got == 0) return DosError::kDiskReadError;
     }
-    size_t n = std::min(want, buf_.size() - buf_pos_);
-    std::memcpy(out, buf_.data() + buf_pos_, n);
+    size_t n = std::min(want, buf_len_ - buf_pos_);
+    std::memcpy(out, buf_.get() + buf_pos_, n);
     out += n;
     buf_pos_ += n;
     want -= n;
@@ -65,8 +65,8 @@ size_t RecordFile::ReadMany(void* records, size_t max, const Where& where, int s
   }
   char* out = static_cast<char*>(records);
   size_t want = count * record_size_;
-  const size_t ahead = std::min(want, buf_.size() - buf_pos_);
-  if (ahead > 0) std::memcpy(out, buf_.data() + buf_pos_, ahead);
+  const size_t ahead = std::min(want, buf_len_ - buf_pos_);
+  if (ahead > 0) std::memcpy(out, buf_.get() + buf_pos_, ahead);
   buf_pos_ += ahead;
   size_t done = ahead;
   while (done < want) {

@@ -4,10 +4,10 @@
 // the place of the call, unless it is the tested read.
 #pragma once
 
+#include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "kit/files.h"
 
@@ -59,9 +59,13 @@ class RecordFile {
   platform::DosHandle handle_;
   uint64_t size_ = 0;  // the file's size
   platform::FileVersion version_;
-  uint64_t pos_ = 0;       // the position of the next record
-  std::vector<char> buf_;  // read-ahead
-  size_t buf_pos_ = 0;     // next unread byte of the read-ahead
+  uint64_t pos_ = 0;  // the position of the next record
+  // The read-ahead, kBuffer bytes, made at the first read and not cleared:
+  // only the pages a read fills are ever touched, so reading a record of
+  // 1 KiB takes no 64 KiB of memory.
+  std::unique_ptr<char[]> buf_;
+  size_t buf_len_ = 0;  // bytes of the read-ahead read from the file
+  size_t buf_pos_ = 0;  // next unread byte of the read-ahead
 };
 
 }  // namespace kit
