@@ -66,7 +66,7 @@ fi
 IMG=$WORK/ext2.img
 MNT=$WORK/ext2
 mkdir -p "$MNT"
-truncate -s 32M "$IMG"
+truncate -s 256M "$IMG"
 mkfs.ext2 -q -F -I 128 "$IMG" > /dev/null 2>&1
 if ! mount -o loop "$IMG" "$MNT" 2> "$WORK/mount.err"; then
   echo "liveness e2e: this runner may not mount a loop image ($(head -c 200 "$WORK/mount.err")); the whole-second file system is skipped" >&2
