@@ -410,56 +410,56 @@ int PosixHostFs::CreateLock(const std::string& path, std::string_view content, i
   struct stat s;
   if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
   SignalsWait wait;
+  // Whether `f` still is the file at `name`.
+  auto still_at = [](int f, const std::string& name) {
+    struct stat made, now;
+    return ::fstat(f, &made) == 0 && ::lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
+           now.st_ino == made.st_ino;
+  };
   int f = -1;
-  bool held = false;
-  std::string whole;
+  int last_err = EEXIST;  // after too many tries: the waiter looks again
   for (int tries = 0;; ++tries) {
-    whole = content.empty() ? path : OwnName(path);
+    if (tries == 8) return last_err;
+    const std::string whole = content.empty() ? path : OwnName(path);
     f = ::open(whole.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (f < 0) {
-      if (errno == EEXIST && whole != path && tries < 8) continue;  // a name another machine's process uses
+      if (errno == EEXIST && whole != path) continue;  // a name another machine's process uses
       return errno;
     }
     (void)::fchmod(f, 0644);
     const int lock_err = TakeHostLock(f, LOCK_EX);
-    held = lock_err == 0;
-    struct stat made, now;
-    const bool still_ours = ::fstat(f, &made) == 0 && ::lstat(whole.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
-                            now.st_ino == made.st_ino;
-    if (whole == path || (lock_err != EWOULDBLOCK && still_ours)) break;
-    ::close(f);                     // a sweep has it: it goes with that sweep
-    if (tries == 8) return EEXIST;  // the waiter looks again
-  }
-  if (held && !content.empty()) {
-    size_t put = 0;
-    if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
-      ::unlink(whole.c_str());
-      ::close(f);
-      return err;
+    if (whole != path && (lock_err == EWOULDBLOCK || !still_at(f, whole))) {
+      ::close(f);  // a sweep has it: it goes with that sweep
+      continue;
     }
-  }
-  if (whole != path) {
+    if (lock_err == 0 && !content.empty()) {
+      size_t put = 0;
+      if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
+        ::unlink(whole.c_str());
+        ::close(f);
+        return err;
+      }
+    }
+    if (whole == path) break;
     const int linked = ::link(whole.c_str(), path.c_str()) == 0 ? 0 : errno;
     ::unlink(whole.c_str());
-    if (linked == EPERM || linked == EOPNOTSUPP || linked == ENOSYS) {
-      // No hard links here: made at its name, empty until written.
-      ::close(f);
-      f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-      if (f < 0) return errno;
-      (void)::fchmod(f, 0644);
-      size_t put = 0;
-      if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
-    } else if (linked != 0) {
-      ::close(f);
-      return linked;
+    if (linked == 0) break;
+    ::close(f);
+    if (linked == ENOENT) {
+      last_err = ENOENT;  // swept meanwhile, where the host's lock does not tell
+      continue;
     }
+    if (linked != EPERM && linked != EOPNOTSUPP && linked != ENOSYS) return linked;
+    // No hard links here: made at its name, empty until written.
+    f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (f < 0) return errno;
+    (void)::fchmod(f, 0644);
+    size_t put = 0;
+    if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
+    break;
   }
   if (const int err = Mark(path, f); err != 0) {
-    struct stat made, now;
-    if (::fstat(f, &made) == 0 && ::lstat(path.c_str(), &now) == 0 && now.st_ino == made.st_ino &&
-        now.st_dev == made.st_dev) {
-      ::unlink(path.c_str());
-    }
+    if (still_at(f, path)) ::unlink(path.c_str());
     ::close(f);
     return err;
   }

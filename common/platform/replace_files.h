@@ -41,9 +41,11 @@ class ReplaceFiles {
   /// is already there. It takes the owner (where the process may give it
   /// away), the group, the permissions and the ACL of the file that
   /// `access_of` names now (through a link: never more open than the file
-  /// the content came from); a new file's when there is none. New files
-  /// that ended runs left in that directory, for any target, are removed
-  /// first, so killed runs pile nothing up.
+  /// the content came from); a new file's when there is none. What ended
+  /// runs left in that directory, for any target, is removed first
+  /// (SweepLeftovers), so killed runs pile nothing up. A name of this
+  /// process's number that another program holds (a process of the same
+  /// number in another container) is passed over for the next one.
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
   /// place of `target` in one step, so that `target` always holds either
