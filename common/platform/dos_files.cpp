@@ -81,7 +81,8 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 // every name: a listing is kept while the directory stays as it was. `st`
 // is what the directory is now. With `fresh` it is read again whatever was
 // kept; `*kept` tells whether the answer is one kept from before.
-const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept) {
+const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept,
+                                             std::vector<std::string>* read) {
   *kept = false;
   const int64_t now = fs_.FilesNow();
   auto before = listings_.find(dir);
@@ -102,18 +103,19 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostS
     // A host name with no code page 437 form is no name DOS can see.
     if (auto dos_name = Utf8ToCp437(host_name)) listing.by_dos_name[FoldDosName(*dos_name)].push_back(host_name);
   }
+  if (read != nullptr) *read = std::move(names);
   // Read too soon after a change, it is used once and read again next time.
   if (now - st.mtime_ns < kSettledNs || now - st.ctime_ns < kSettledNs) listing.dir = HostStat{};
   return &listing;
 }
 
-size_t DosFiles::EntriesAnswering(const std::string& host) {
+size_t DosFiles::EntriesAnswering(const std::string& host, std::vector<std::string>* names) {
   const std::string dir = HostParentOf(host);
   const auto dos_name = Utf8ToCp437(host.substr(host.find_last_of('/') + 1));
   HostStat st;
   if (!dos_name || fs_.Stat(dir, &st) != 0) return 0;
   bool kept = false;
-  const Listing* listing = ListingOf(dir, st, true, &kept);
+  const Listing* listing = ListingOf(dir, st, true, &kept, names);
   if (listing == nullptr) return 0;
   auto it = listing->by_dos_name.find(FoldDosName(*dos_name));
   return it == listing->by_dos_name.end() ? 0 : it->second.size();

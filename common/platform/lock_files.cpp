@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string_view>
+#include <vector>
 
 #include "platform/replace_files.h"
 
@@ -11,20 +12,19 @@ LockFiles::~LockFiles() {
   for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
 }
 
-// What ended runs left in the lock's directory goes first: among it the
-// lock files' own names, which a power failure at the moment of a link
-// can leave behind where no rewrite follows. A lock is made at a name that
-// a fresh look found free; since no file system here makes a name without
-// regard to case in one step, another program may have made the lock's
-// twin (another case, as DOS programs spell it) at the same moment. The
-// directory is looked at again once the lock stands: with a twin beside
-// it, it goes again, and the lock is the other's.
+// A lock is made at a name that a fresh look found free; since no file
+// system here makes a name without regard to case in one step, another
+// program may have made the lock's twin (another case, as DOS programs
+// spell it) at the same moment. The directory is looked at again once the
+// lock stands: with a twin beside it, it goes again, and the lock is the
+// other's. Otherwise what ended runs left in the directory goes, by that
+// same look: among it the lock files' own names, which a power failure at
+// the moment of a link can leave behind where no rewrite follows.
 DosError LockFiles::Take(const DosName& lock) {
   std::string host;
   if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
   HostFs& fs = files_.host();
   HostProcess& process = files_.process();
-  ReplaceFiles::SweepLeftovers(files_, HostParentOf(host), {});
   const std::string content = std::string(kKitLockMark) + program_ + ", process " +
                               std::to_string(process.ProcessId()) + " on " + process.HostName() + "\r\n";
   int fd = -1;
@@ -33,13 +33,15 @@ DosError LockFiles::Take(const DosName& lock) {
   }
   HostStat made;
   (void)fs.Fstat(fd, &made);
-  if (files_.EntriesAnswering(host) > 1) {
+  std::vector<std::string> names;
+  if (files_.EntriesAnswering(host, &names) > 1) {
     fs.UnmarkForExit(host);
     HostStat now;
     if (fs.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs.Unlink(host);
     (void)fs.Close(fd);
     return DosError::kFileExists;
   }
+  ReplaceFiles::SweepLeftovers(files_, HostParentOf(host), names, {});
   // A handle kept from a run of this process that was stopped dead.
   if (auto old = held_.find(host); old != held_.end()) (void)fs.Close(old->second.fd);
   held_[host] = Held{fd, made};

@@ -45,10 +45,14 @@ int64_t SiblingOwner(const std::string& name) {
 // among the kit's runs and goes, never opened.
 void ReplaceFiles::SweepLeftovers(DosFiles& files, const std::string& dir,
                                   const std::function<bool(const std::string&)>& ours) {
+  std::vector<std::string> names;
+  if (files.host().ListDir(dir, &names) == 0) SweepLeftovers(files, dir, names, ours);
+}
+
+void ReplaceFiles::SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
+                                  const std::function<bool(const std::string&)>& ours) {
   HostFs& fs = files.host();
   HostProcess& process = files.process();
-  std::vector<std::string> names;
-  if (fs.ListDir(dir, &names) != 0) return;
   for (const std::string& name : names) {
     const int64_t owner = SiblingOwner(name);
     if (owner < 0) continue;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -76,6 +77,10 @@ class ReplaceFiles {
   /// process made and still uses; without it, none of this process's
   /// number goes. Best effort: what cannot go stays.
   static void SweepLeftovers(DosFiles& files, const std::string& dir,
+                             const std::function<bool(const std::string&)>& ours);
+  /// The same, among `names`, the names of `dir` as a listing just read
+  /// gave them.
+  static void SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
                              const std::function<bool(const std::string&)>& ours);
 
  private:
