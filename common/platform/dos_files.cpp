@@ -79,14 +79,20 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 // Listing a directory costs far more than looking at its times, and the
 // program directory with 256 game directories in it is looked through for
 // every name: a listing is kept while the directory stays as it was. `st`
-// is what the directory is now.
-const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st) {
+// is what the directory is now. With `fresh` it is read again whatever was
+// kept; `*kept` tells whether the answer is one kept from before.
+const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept,
+                                             std::vector<std::string>* read) {
+  *kept = false;
   const int64_t now = fs_.FilesNow();
-  auto kept = listings_.find(dir);
-  if (kept != listings_.end() && Unchanged(kept->second.dir, st)) return &kept->second;
+  auto before = listings_.find(dir);
+  if (!fresh && before != listings_.end() && Unchanged(before->second.dir, st)) {
+    *kept = true;
+    return &before->second;
+  }
   std::vector<std::string> names;
   if (fs_.ListDir(dir, &names) != 0) {
-    if (kept != listings_.end()) listings_.erase(kept);
+    if (before != listings_.end()) listings_.erase(before);
     return nullptr;
   }
   Listing& listing = listings_[dir];
@@ -97,9 +103,22 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostS
     // A host name with no code page 437 form is no name DOS can see.
     if (auto dos_name = Utf8ToCp437(host_name)) listing.by_dos_name[FoldDosName(*dos_name)].push_back(host_name);
   }
+  if (read != nullptr) *read = std::move(names);
   // Read too soon after a change, it is used once and read again next time.
   if (now - st.mtime_ns < kSettledNs || now - st.ctime_ns < kSettledNs) listing.dir = HostStat{};
   return &listing;
+}
+
+size_t DosFiles::EntriesAnswering(const std::string& host, std::vector<std::string>* names) {
+  const std::string dir = HostParentOf(host);
+  const auto dos_name = Utf8ToCp437(host.substr(host.find_last_of('/') + 1));
+  HostStat st;
+  if (!dos_name || fs_.Stat(dir, &st) != 0) return 0;
+  bool kept = false;
+  const Listing* listing = ListingOf(dir, st, true, &kept, names);
+  if (listing == nullptr) return 0;
+  auto it = listing->by_dos_name.find(FoldDosName(*dos_name));
+  return it == listing->by_dos_name.end() ? 0 : it->second.size();
 }
 
 // Each component is looked up by its DOS name among the directory's
@@ -108,7 +127,16 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostS
 // file gets the case the program chose. The last component is seen as the
 // entry itself: a link there is found even when it leads nowhere. A
 // directory that may be searched but not read is searched by the exact
-// spelling only. Each directory on the way is looked at once.
+// spelling only.
+//
+// A kept listing answers only where the directory itself agrees with it:
+// the one entry it names for the DOS name is there. That it has no such
+// entry, or two, is heard only from a listing read now: a directory's
+// times may tick in whole seconds (ext2, FAT, a server's clock), so two
+// changes within one second leave them as they were, and a name that is
+// missing or a twin that is not can never be taken from a listing read
+// before. What the program then creates, or says is not there, rests on a
+// fresh look.
 DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   if (!name.fits()) return DosError::kPathNotFound;
   auto path = ParseDosPath(name.text(), cwd_);
@@ -128,23 +156,30 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
     const bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return DosError::kPathNotFound;
-    std::string candidate = HostJoin(cur, *host_name);
-    if (const Listing* listing = ListingOf(cur, out->st)) {
-      auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
-      if (it != listing->by_dos_name.end()) {
-        if (it->second.size() > 1) {
-          const DosPath twin{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
-          const std::string dos_path = DosPathText(twin);
-          note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(it->second.size()) + " entries of " +
-                  cur + " answer to this DOS name:";
-          for (const std::string& entry : it->second) note_ += " \"" + entry + "\"";
-          note_ += ". Rename or remove all but one of them, then run the program again.";
-          return DosError::kNameTwins;
-        }
-        candidate = HostJoin(cur, it->second.front());
+    std::string candidate;
+    bool found = false;
+    for (bool fresh : {false, true}) {
+      bool kept = false;
+      const Listing* listing = ListingOf(cur, out->st, fresh, &kept);
+      const std::vector<std::string>* entries = nullptr;
+      if (listing != nullptr) {
+        auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
+        if (it != listing->by_dos_name.end()) entries = &it->second;
       }
+      if (kept && (entries == nullptr || entries->size() > 1)) continue;  // heard only from a fresh look
+      if (entries != nullptr && entries->size() > 1) {
+        const DosPath twin{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
+        const std::string dos_path = DosPathText(twin);
+        note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(entries->size()) + " entries of " +
+                cur + " answer to this DOS name:";
+        for (const std::string& entry : *entries) note_ += " \"" + entry + "\"";
+        note_ += ". Rename or remove all but one of them, then run the program again.";
+        return DosError::kNameTwins;
+      }
+      candidate = HostJoin(cur, entries != nullptr ? entries->front() : *host_name);
+      found = fs_.Lstat(candidate, &st) == 0;
+      if (!kept || found) break;  // a kept entry that has gone: look again
     }
-    const bool found = fs_.Lstat(candidate, &st) == 0;
     out->parent = cur;
     if (!found) {
       if (!last) return DosError::kPathNotFound;

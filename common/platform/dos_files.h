@@ -164,6 +164,14 @@ class DosFiles {
   };
   /// Looks `name` up as every call here does, with the same refusals.
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
+  /// How many entries of its directory answer now to the DOS name of the
+  /// host path `host` (its own entry among them), from a listing read
+  /// now; 0 when the directory cannot be listed. A file just made is
+  /// looked at again with it: no file system here makes a name without
+  /// regard to case in one step, so another program may have made its
+  /// twin at the same moment. `*names`, when given, gets every name of
+  /// the directory, as the host spells them.
+  size_t EntriesAnswering(const std::string& host, std::vector<std::string>* names = nullptr);
 
   /// What stands at a name now, as a sysop must hear it when an operation
   /// on it failed.
@@ -203,9 +211,11 @@ class DosFiles {
     std::map<std::string, std::vector<std::string>> by_dos_name;
   };
   // The listing of the host directory `dir`, which stands as `st` now,
-  // read again unless the one kept is known to be current; nullptr when it
-  // cannot be read.
-  const Listing* ListingOf(const std::string& dir, const HostStat& st);
+  // read again unless the one kept is known to be current or `fresh` asks
+  // for it (`*kept`: it was not read now; `*read`, when given, gets the
+  // names read); nullptr when it cannot be read.
+  const Listing* ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept,
+                           std::vector<std::string>* read = nullptr);
   // Fills in the last component found at `host`.
   void Found(const std::string& host, const HostStat& lst, Resolved* out);
 

@@ -59,7 +59,8 @@ struct HostLockProbe {
   std::string content;  // the first bytes of a regular file
   /// For a regular file: 0 when nobody holds the host's lock on it,
   /// EWOULDBLOCK when somebody does, another errno when the host cannot
-  /// tell (a file system without such locks).
+  /// tell (a file system without such locks, or a file this process may
+  /// not open: EACCES).
   int held = 0;
 };
 
@@ -130,14 +131,22 @@ class HostFs {
   /// Where the host's lock cannot be taken, the file stays empty. It bears
   /// an exit mark from the moment it exists, as a kCreateOwned file does.
   [[nodiscard]] virtual int CreateLock(const std::string& path, std::string_view content, int* fd) = 0;
-  /// What stands at the lock's name.
+  /// What stands at the lock's name. `held` tells of a lock of any
+  /// holder, shared or exclusive, that stays longer than a look.
   [[nodiscard]] virtual int ProbeLock(const std::string& path, HostLockProbe* probe) = 0;
   /// Removes the entry at `path` if it still is the one `seen` describes
-  /// (SameEntry);
-  /// with `unheld`, only while nobody holds the host's lock on it (checked
-  /// under that lock). ESTALE when the entry has changed, EWOULDBLOCK when
-  /// it is held.
+  /// (SameEntry); with `unheld`, only while nobody holds the host's lock
+  /// on it (checked under that lock). The entry is first moved aside, in
+  /// one step, to a name of this process's own, and removed there once it
+  /// is known to be the one seen; another one is put back at its name.
+  /// ESTALE when the entry has changed, EWOULDBLOCK when it is held.
   [[nodiscard]] virtual int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) = 0;
+  /// Takes the host's lock on the regular file at `path` (never through a
+  /// link) without waiting, and keeps it with `*fd` until that handle is
+  /// closed: while it is held, the file's maker is known to live (the
+  /// sweeps of leftovers ask ProbeLock). EWOULDBLOCK when somebody else
+  /// holds it; another errno when the host has no such locks here.
+  [[nodiscard]] virtual int HoldLock(const std::string& path, int* fd) = 0;
 
   /// Takes the exit mark off the file this process made at `path` (it has
   /// taken its place, or is gone). What bears the mark, and still is the
@@ -182,6 +191,7 @@ class ForwardingHostFs : public HostFs {
   int RemoveLock(const std::string& p, const HostStat& seen, bool unheld) override {
     return inner_.RemoveLock(p, seen, unheld);
   }
+  int HoldLock(const std::string& p, int* fd) override { return inner_.HoldLock(p, fd); }
   void UnmarkForExit(const std::string& p) override { inner_.UnmarkForExit(p); }
   int64_t FilesNow() override { return inner_.FilesNow(); }
 

@@ -1,6 +1,10 @@
 #include "platform/lock_files.h"
 
 #include <cerrno>
+#include <string_view>
+#include <vector>
+
+#include "platform/replace_files.h"
 
 namespace platform {
 
@@ -15,6 +19,14 @@ LockFiles::~LockFiles() {
   for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
 }
 
+// A lock is made at a name that a fresh look found free; since no file
+// system here makes a name without regard to case in one step, another
+// program may have made the lock's twin (another case, as DOS programs
+// spell it) at the same moment. The directory is looked at again once the
+// lock stands: with a twin beside it, it goes again, and the lock is the
+// other's. Otherwise what ended runs left in the directory goes, by that
+// same look: among it the lock files' own names, which a power failure at
+// the moment of a link can leave behind where no rewrite follows.
 DosError LockFiles::Take(const DosName& lock) {
   std::string host;
   if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
@@ -28,6 +40,15 @@ DosError LockFiles::Take(const DosName& lock) {
   }
   HostStat made;
   (void)fs.Fstat(fd, &made);
+  std::vector<std::string> names;
+  if (files_.EntriesAnswering(host, &names) > 1) {
+    fs.UnmarkForExit(host);
+    HostStat now;
+    if (fs.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs.Unlink(host);
+    (void)fs.Close(fd);
+    return DosError::kFileExists;
+  }
+  ReplaceFiles::SweepLeftovers(files_, HostParentOf(host), names, {});
   // A handle kept from a run of this process that was stopped dead.
   if (auto old = held_.find(host); old != held_.end()) (void)fs.Close(old->second.fd);
   held_[host] = Held{fd, made};
@@ -41,9 +62,29 @@ DosError LockFiles::MayTake(const DosName& lock) {
   return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
 }
 
-// A lock file from before the machine started has no live holder, whoever
-// made it: that is how a lock comes back after a power failure, its
-// removal never having reached the disk, and perhaps its content neither.
+namespace {
+
+// Who holds a lock that is not the kit's, for the wait's line: the first
+// line of what it holds ("LORDCFG.EXE node 3"), else "another program".
+std::string ForeignHolder(const std::string& content) {
+  std::string line = content.substr(0, content.find_first_of(std::string_view("\r\n\0", 3)));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line.empty() ? "another program" : line;
+}
+
+}  // namespace
+
+// The host's lock is asked first: a lock file that somebody holds it on is
+// live, whatever it holds and whenever it was made (another program's that
+// takes that lock too, a run of the kit in another container, or on
+// another machine that shares the file system and started before this
+// one). A lock file from before the machine started that nobody holds has
+// no live holder, whoever made it: that is how a lock comes back after a
+// power failure, its removal never having reached the disk, and perhaps
+// its content neither.
 DosError LockFiles::Look(const DosName& lock, LockLook* look) {
   *look = LockLook{};
   std::string host;
@@ -54,14 +95,18 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
   if (err == ENOENT || err == ESTALE) return DosError::kOk;  // gone, or replaced: look again
   if (err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   look->entry = probe.entry;
-  const bool kit = probe.entry.is_regular() && probe.content.starts_with(kKitLockMark);
+  const bool regular = probe.entry.is_regular();
+  const bool kit = regular && probe.content.starts_with(kKitLockMark);
   if (kit) look->holder = *KitLockHolder(probe.content);
-  look->host_lock = kit && (probe.held == 0 || probe.held == EWOULDBLOCK);
+  look->host_lock = regular && (probe.held == 0 || probe.held == EWOULDBLOCK);
   const int64_t boot = files_.process().BootTime();
-  if (boot > 0 && probe.entry.ctime_ns < boot) {
+  if (regular && probe.held == EWOULDBLOCK) {
+    look->verdict = LockLook::kHeld;
+    if (!kit) look->holder = ForeignHolder(probe.content);
+  } else if (boot > 0 && probe.entry.ctime_ns < boot) {
     look->verdict = LockLook::kDead;
-  } else if (look->host_lock) {
-    look->verdict = probe.held == 0 ? LockLook::kDead : LockLook::kHeld;
+  } else if (kit && probe.held == 0) {
+    look->verdict = LockLook::kDead;
   } else {
     look->verdict = LockLook::kUnknown;
   }

@@ -5,7 +5,8 @@
 // 4711 on bbs"), and the kit keeps the host's own lock on it for as long as
 // it holds it: the host gives that back by itself when its holder ends,
 // however it ends, so a waiter can tell a live holder from a dead one, also
-// on a file system that several machines share.
+// on a file system that several machines share. Any lock file that
+// somebody holds the host's lock on is live, whoever made it.
 #pragma once
 
 #include <map>
@@ -22,13 +23,13 @@ namespace platform {
 struct LockLook {
   enum Verdict {
     kGone,     // nothing: try to take it again
-    kHeld,     // a lock of the kit whose holder lives: wait on, never break
+    kHeld,     // somebody holds the host's lock on it: wait on, never break
     kDead,     // its holder is known to be gone: remove it at once
-    kUnknown,  // another program's (an empty file) or what cannot be told
+    kUnknown,  // another program's that nobody holds (an empty file) or what cannot be told
   };
   Verdict verdict = kGone;
   HostStat entry;          // the entry itself, to know it again
-  std::string holder;      // who holds it, as a lock of the kit says
+  std::string holder;      // who holds it: as a lock of the kit says, or the first line of another's
   bool host_lock = false;  // the host's lock tells about its holder
 };
 
@@ -43,7 +44,8 @@ class LockFiles {
   LockFiles& operator=(const LockFiles&) = delete;
 
   /// Makes the lock file `lock` with an exclusive create and holds it:
-  /// kFileExists when any entry has the name.
+  /// kFileExists when any entry has the name, or when another program
+  /// made its twin (the name in another case) while it was made.
   [[nodiscard]] DosError Take(const DosName& lock);
   /// What Take would answer now, for a program that only looks: kOk when
   /// nothing has the name and its directory takes a new entry from the

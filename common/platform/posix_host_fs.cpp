@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -51,15 +54,23 @@ bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPN
 
 // The entries that bear an exit mark. A slot is free (0), being filled or
 // emptied (1) or marked (2); the signal handler looks at marked ones only,
-// so it never sees a slot half written.
+// so it never sees a slot half written. The table is a chain of blocks of
+// slots: a new block is made (outside any handler, with signals waiting)
+// when every slot is taken, and linked in whole, so that the handler walks
+// only blocks that are complete. Blocks are never freed.
 struct ExitMark {
   std::atomic<int> state{0};
   char* path = nullptr;
   dev_t device = 0;
   ino_t inode = 0;
 };
-constexpr size_t kExitMarks = 1024;
-ExitMark g_exit_marks[kExitMarks];
+struct ExitMarkBlock {
+  static constexpr size_t kSlots = 1024;
+  ExitMark marks[kSlots];
+  std::atomic<ExitMarkBlock*> next{nullptr};
+};
+static_assert(std::atomic<ExitMarkBlock*>::is_always_lock_free);
+ExitMarkBlock g_exit_marks;
 
 // Signals wait while a file of the process's own is made and marked, so
 // that a signal can never end the process between the two.
@@ -78,20 +89,66 @@ class SignalsWait {
   sigset_t before_;
 };
 
-// Gives the file just made at `path`, open as `fd`, an exit mark.
-void Mark(const std::string& path, int fd) {
+// Gives the file just made at `path`, open as `fd`, an exit mark: 0, or
+// the errno that kept it from being marked (no memory left for the path
+// or for another block of slots). A file that could not be marked must
+// not be kept: a signal would leave it behind unseen.
+int Mark(const std::string& path, int fd) {
   struct stat s;
-  if (::fstat(fd, &s) != 0) return;
-  for (ExitMark& mark : g_exit_marks) {
-    int free_slot = 0;
-    if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
-    mark.path = ::strdup(path.c_str());
-    mark.device = s.st_dev;
-    mark.inode = s.st_ino;
-    mark.state.store(mark.path != nullptr ? 2 : 0);
-    return;
+  if (::fstat(fd, &s) != 0) return errno;
+  char* copy = ::strdup(path.c_str());
+  if (copy == nullptr) return ENOMEM;
+  for (ExitMarkBlock* block = &g_exit_marks;;) {
+    for (ExitMark& mark : block->marks) {
+      int free_slot = 0;
+      if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
+      mark.path = copy;
+      mark.device = s.st_dev;
+      mark.inode = s.st_ino;
+      mark.state.store(2);
+      return 0;
+    }
+    ExitMarkBlock* next = block->next.load();
+    if (next == nullptr) {
+      auto* made = new (std::nothrow) ExitMarkBlock;
+      if (made == nullptr) {
+        std::free(copy);
+        return ENOMEM;
+      }
+      if (block->next.compare_exchange_strong(next, made)) {
+        next = made;
+      } else {
+        delete made;  // another thread linked one in meanwhile
+      }
+    }
+    block = next;
   }
-  // Every slot taken: this one is left to the next run's sweep.
+}
+
+// A name of this process's own beside `path`, for a file made whole before
+// it takes its name or an entry moved aside before it is removed:
+// "3rdparty.daX.$$$4711.3". A sweep of leftovers knows such names, and
+// judges them by the host's lock on them.
+std::string OwnName(const std::string& path) {
+  static std::atomic<unsigned> made{0};
+  return path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
+}
+
+// Whether somebody holds the host's lock on the file open as `fd`: 0 when
+// nobody does, EWOULDBLOCK when somebody does (exclusively, or shared for
+// longer than another program's look at it takes), another errno when the
+// host cannot tell.
+int LockHolder(int fd) {
+  for (int tries = 0;; ++tries) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return errno;
+    const bool alone = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int err = errno;
+    ::flock(fd, LOCK_UN);
+    if (alone) return 0;
+    if (err != EWOULDBLOCK) return err;
+    if (tries == 20) return EWOULDBLOCK;
+    ::usleep(500);
+  }
 }
 
 // Gives the open file `fd` (or, for -1, the entry at `path` itself, never
@@ -221,7 +278,13 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
   if (mode == HostOpen::kCreateOwned) {
     SignalsWait wait;
     f = ::open(path.c_str(), flags, 0666);
-    if (f >= 0) Mark(path, f);
+    if (f >= 0) {
+      if (const int err = Mark(path, f); err != 0) {
+        ::unlink(path.c_str());
+        ::close(f);
+        return err;
+      }
+    }
   } else {
     f = ::open(path.c_str(), flags, 0666);
   }
@@ -361,45 +424,69 @@ int PosixHostFs::SyncDir(const std::string& path) {
 // name in one step, which fails when any entry has the name: no waiter
 // ever finds it empty, as one killed between its create and its write
 // would leave it, which would look like another program's lock. The name
-// of its own is swept as a leftover new file if the process dies before it
-// is gone. Where the file system has no hard links, the lock is made at
-// its name directly.
+// of its own is swept as a leftover if the process dies before it is
+// gone: the host's lock, taken at once, tells a sweep that it is still
+// being made; one that a sweep took for a leftover in the moment before
+// that lock (it is no longer at its name once the lock is held) is made
+// again under another name. Where the file system has no hard links, the
+// lock is made at its name directly.
 int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
-  static unsigned made = 0;
   struct stat s;
   if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
   SignalsWait wait;
-  const std::string whole = path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
-  const std::string& made_at = content.empty() ? path : whole;
-  int f = ::open(made_at.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-  if (f < 0) return errno;
-  (void)::fchmod(f, 0644);
-  const bool held = TakeHostLock(f, LOCK_EX) == 0;
-  if (held && !content.empty()) {
-    size_t put = 0;
-    if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
-      ::unlink(made_at.c_str());
-      ::close(f);
-      return err;
+  // Whether `f` still is the file at `name`.
+  auto still_at = [](int f, const std::string& name) {
+    struct stat made, now;
+    return ::fstat(f, &made) == 0 && ::lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
+           now.st_ino == made.st_ino;
+  };
+  int f = -1;
+  int last_err = EEXIST;  // after too many tries: the waiter looks again
+  for (int tries = 0;; ++tries) {
+    if (tries == 8) return last_err;
+    const std::string whole = content.empty() ? path : OwnName(path);
+    f = ::open(whole.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (f < 0) {
+      if (errno == EEXIST && whole != path) continue;  // a name another machine's process uses
+      return errno;
     }
-  }
-  if (made_at != path) {
+    (void)::fchmod(f, 0644);
+    const int lock_err = TakeHostLock(f, LOCK_EX);
+    if (whole != path && (lock_err == EWOULDBLOCK || !still_at(f, whole))) {
+      ::close(f);  // a sweep has it: it goes with that sweep
+      continue;
+    }
+    if (lock_err == 0 && !content.empty()) {
+      size_t put = 0;
+      if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
+        ::unlink(whole.c_str());
+        ::close(f);
+        return err;
+      }
+    }
+    if (whole == path) break;
     const int linked = ::link(whole.c_str(), path.c_str()) == 0 ? 0 : errno;
     ::unlink(whole.c_str());
-    if (linked == EPERM || linked == EOPNOTSUPP || linked == ENOSYS) {
-      // No hard links here: made at its name, empty until written.
-      ::close(f);
-      f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-      if (f < 0) return errno;
-      (void)::fchmod(f, 0644);
-      size_t put = 0;
-      if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
-    } else if (linked != 0) {
-      ::close(f);
-      return linked;
+    if (linked == 0) break;
+    ::close(f);
+    if (linked == ENOENT) {
+      last_err = ENOENT;  // swept meanwhile, where the host's lock does not tell
+      continue;
     }
+    if (linked != EPERM && linked != EOPNOTSUPP && linked != ENOSYS) return linked;
+    // No hard links here: made at its name, empty until written.
+    f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (f < 0) return errno;
+    (void)::fchmod(f, 0644);
+    size_t put = 0;
+    if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
+    break;
   }
-  Mark(path, f);
+  if (const int err = Mark(path, f); err != 0) {
+    if (still_at(f, path)) ::unlink(path.c_str());
+    ::close(f);
+    return err;
+  }
   *fd = f;
   return 0;
 }
@@ -422,13 +509,38 @@ int PosixHostFs::ProbeLock(const std::string& path, HostLockProbe* probe) {
   char buf[256];
   const ssize_t n = ::pread(f, buf, sizeof buf, 0);
   if (n > 0) probe->content.assign(buf, static_cast<size_t>(n));
-  probe->held = ::flock(f, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
+  probe->held = LockHolder(f);
   ::close(f);
   return 0;
 }
 
+namespace {
+
+// Renames `from` to `to` unless an entry has the name `to`: EEXIST then.
+// Where the file system cannot refuse in the rename itself, a hard link
+// and an unlink do it; without hard links either, the rename replaces.
+int RenameUnlessTaken(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+// Between a waiter's look at a lock and its removal, another program may
+// remove that lock and make its own at the name. The entry is therefore
+// moved aside first, to a name of this process's own, in one step: what
+// is then looked at and removed is the entry that was taken from the name,
+// whatever stands there now. When it is not the one the waiter saw, it is
+// put back, unless the name has been taken again in the moment it stood
+// aside; then it stays at the name aside, for a sweep to judge by its
+// holder. Signals wait meanwhile, so that only a kill can leave it there.
 int PosixHostFs::RemoveLock(const std::string& path, const HostStat& seen, bool unheld) {
+  SignalsWait wait;
   int f = -1;
+  HostStat before;
   if (unheld) {
     f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (f < 0) return errno == ENOENT ? ESTALE : errno;
@@ -437,31 +549,76 @@ int PosixHostFs::RemoveLock(const std::string& path, const HostStat& seen, bool 
       ::close(f);
       return err;
     }
+    if (Fstat(f, &before) != 0 || !before.SameEntry(seen)) {
+      ::close(f);
+      return ESTALE;
+    }
+  } else {
+    const int err = Lstat(path, &before);
+    if (err != 0 || !before.SameEntry(seen)) return err == 0 || err == ENOENT ? ESTALE : err;
   }
-  HostStat now;
-  int err = Lstat(path, &now);
-  if (err == ENOENT || (err == 0 && !now.SameEntry(seen))) err = ESTALE;
-  if (err == 0 && ::unlink(path.c_str()) != 0) err = errno;
+  std::string aside;
+  int err = EEXIST;
+  for (int tries = 0; err == EEXIST && tries < 8; ++tries) {
+    aside = OwnName(path);
+    err = RenameUnlessTaken(path, aside);
+  }
+  if (err != 0) {
+    if (f >= 0) ::close(f);
+    return err == ENOENT ? ESTALE : err;
+  }
+  // The move changed the entry's ctime; the rest tells whether it is the
+  // entry seen: the file held under the host's lock, or the same file of
+  // the same kind, size and time of its last change.
+  HostStat moved;
+  bool same = Lstat(aside, &moved) == 0 && moved.SameFile(before) && moved.kind == before.kind &&
+              moved.size == before.size && moved.mtime_ns == before.mtime_ns;
+  if (same) {
+    err = ::unlink(aside.c_str()) == 0 ? 0 : errno;
+  } else {
+    (void)RenameUnlessTaken(aside, path);
+    err = ESTALE;
+  }
   if (f >= 0) ::close(f);
   return err;
 }
 
+int PosixHostFs::HoldLock(const std::string& path, int* fd) {
+  const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (f < 0) return errno;
+  struct stat s;
+  if (::fstat(f, &s) != 0 || !S_ISREG(s.st_mode)) {
+    ::close(f);
+    return EACCES;
+  }
+  if (const int err = TakeHostLock(f, LOCK_EX); err != 0) {
+    ::close(f);
+    return err;
+  }
+  *fd = f;
+  return 0;
+}
+
 void PosixHostFs::UnmarkForExit(const std::string& path) {
-  for (ExitMark& mark : g_exit_marks) {
-    if (mark.state.load() != 2 || std::strcmp(mark.path, path.c_str()) != 0) continue;
-    mark.state.store(1);
-    std::free(mark.path);
-    mark.path = nullptr;
-    mark.state.store(0);
-    return;
+  for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
+    for (ExitMark& mark : block->marks) {
+      if (mark.state.load() != 2 || std::strcmp(mark.path, path.c_str()) != 0) continue;
+      mark.state.store(1);
+      std::free(mark.path);
+      mark.path = nullptr;
+      mark.state.store(0);
+      return;
+    }
   }
 }
 
 void PosixHostFs::RemoveMarkedAtSignal() {
-  for (ExitMark& mark : g_exit_marks) {
-    if (mark.state.load() != 2) continue;
-    struct stat s;
-    if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
+  for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
+    for (ExitMark& mark : block->marks) {
+      if (mark.state.load() != 2) continue;
+      struct stat s;
+      if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
+    }
   }
 }
 

@@ -28,6 +28,7 @@ class PosixHostFs final : public HostFs {
   int CreateLock(const std::string& path, std::string_view content, int* fd) override;
   int ProbeLock(const std::string& path, HostLockProbe* probe) override;
   int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) override;
+  int HoldLock(const std::string& path, int* fd) override;
   void UnmarkForExit(const std::string& path) override;
   int64_t FilesNow() override;
 

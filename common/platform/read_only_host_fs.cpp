@@ -25,5 +25,6 @@ int ReadOnlyHostFs::Rename(const std::string&, const std::string&) { return EROF
 int ReadOnlyHostFs::SyncDir(const std::string&) { return EROFS; }
 int ReadOnlyHostFs::CreateLock(const std::string&, std::string_view, int*) { return EROFS; }
 int ReadOnlyHostFs::RemoveLock(const std::string&, const HostStat&, bool) { return EROFS; }
+int ReadOnlyHostFs::HoldLock(const std::string&, int*) { return EROFS; }
 
 }  // namespace platform

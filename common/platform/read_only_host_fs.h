@@ -24,6 +24,7 @@ class ReadOnlyHostFs final : public ForwardingHostFs {
   int SyncDir(const std::string&) override;
   int CreateLock(const std::string&, std::string_view, int*) override;
   int RemoveLock(const std::string&, const HostStat&, bool) override;
+  int HoldLock(const std::string&, int*) override;
 };
 
 }  // namespace platform

@@ -35,26 +35,48 @@ int64_t SiblingOwner(const std::string& name) {
 
 }  // namespace
 
-// New files of runs that have ended (killed, or stopped by a failure) are
-// cleared, whatever file they were made for; one of a run still going is
-// its own business. An entry at this process's own number that this run
-// did not make was left by an earlier run under the same number, or
-// planted there: it is removed, never opened.
-void ReplaceFiles::SweepLeftovers(const std::string& dir) {
-  HostFs& fs = files_.host();
-  HostProcess& process = files_.process();
+// A file nobody holds the host's lock on has no maker left: it goes, that
+// very entry and only while still nobody holds it. Where the host cannot
+// tell (a file system without such locks), the process number in the name
+// is asked, as sound as it is among this machine's processes: one of a run
+// that is still going is its own business, and one at this process's own
+// number that this run did not make was left by an earlier run under the
+// same number, or planted there. Whatever is no regular file has no maker
+// among the kit's runs and goes, never opened.
+void ReplaceFiles::SweepLeftovers(DosFiles& files, const std::string& dir,
+                                  const std::function<bool(const std::string&)>& ours) {
   std::vector<std::string> names;
-  if (fs.ListDir(dir, &names) != 0) return;
-  const int64_t self = process.ProcessId();
+  if (files.host().ListDir(dir, &names) == 0) SweepLeftovers(files, dir, names, ours);
+}
+
+void ReplaceFiles::SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
+                                  const std::function<bool(const std::string&)>& ours) {
+  HostFs& fs = files.host();
+  HostProcess& process = files.process();
   for (const std::string& name : names) {
     const int64_t owner = SiblingOwner(name);
     if (owner < 0) continue;
     const std::string host = HostJoin(dir, name);
-    if (owner == self ? unfinished_.contains(host) : process.ProcessAlive(owner)) continue;
-    (void)fs.Unlink(host);  // what cannot go stays; the create tells
+    if (ours && ours(host)) continue;
+    HostLockProbe probe;
+    if (fs.ProbeLock(host, &probe) != 0) continue;  // gone, or replaced meanwhile
+    bool unheld = true;
+    if (probe.entry.is_regular()) {
+      if (probe.held == EWOULDBLOCK || probe.held == EACCES || probe.held == EPERM) continue;
+      if (probe.held != 0) {
+        unheld = false;
+        const bool mine = owner == process.ProcessId();
+        if (mine ? !ours : process.ProcessAlive(owner)) continue;
+      }
+    } else {
+      unheld = false;
+    }
+    (void)fs.RemoveLock(host, probe.entry, unheld);  // what cannot go stays; the create tells
   }
 }
 
+// Names of their own that another program holds (a process of this number
+// in another container) are passed over: the next number is tried.
 DosError ReplaceFiles::CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out) {
   HostFs& fs = files_.host();
   HostProcess& process = files_.process();
@@ -64,26 +86,46 @@ DosError ReplaceFiles::CreateSibling(const DosName& target, const DosName& acces
   if (access_of.text() != target.text()) {
     if (DosError err = files_.Resolve(access_of, &like); err != DosError::kOk) return err;
   }
-  SweepLeftovers(r.parent);
+  SweepLeftovers(files_, r.parent, [this](const std::string& host) { return unfinished_.contains(host); });
   // A name of its own for every new file, also for two of one batch whose
   // targets share a directory and a stem, or for one target twice.
   const std::string base = r.host.substr(r.host.find_last_of('/') + 1);
-  const std::string host = HostJoin(r.parent, base + std::string(kSiblingMark) + std::to_string(process.ProcessId()) +
-                                                  "." + std::to_string(++siblings_made_));
-  int handle = -1;
-  if (int err = fs.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {
-    return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
+  constexpr int kTries = 8;
+  for (int tries = 1;; ++tries) {
+    const std::string host = HostJoin(r.parent, base + std::string(kSiblingMark) + std::to_string(process.ProcessId()) +
+                                                    "." + std::to_string(++siblings_made_));
+    int handle = -1;
+    if (int err = fs.Open(host, HostOpen::kCreateOwned, &handle); err != 0) {
+      if (err == EEXIST && tries < kTries) continue;
+      return err == EEXIST ? DosError::kAccessDenied : DosErrorFromErrno(err, IoKind::kOther);
+    }
+    // The host's lock tells other runs' sweeps that the file is being
+    // made. In the moment before it is taken, a sweep may have taken the
+    // file for a leftover: then it is made again under the next name.
+    Unfinished made;
+    const int hold = fs.HoldLock(host, &made.keep);
+    HostStat kept;
+    (void)fs.Fstat(handle, &made.made);
+    const bool swept = hold == EWOULDBLOCK || hold == ENOENT ||
+                       (hold == 0 && (fs.Fstat(made.keep, &kept) != 0 || !kept.SameFile(made.made)));
+    if (swept) {
+      if (made.keep >= 0) (void)fs.Close(made.keep);
+      fs.UnmarkForExit(host);
+      (void)fs.Close(handle);
+      if (tries < kTries) continue;
+      return DosError::kAccessDenied;
+    }
+    if (hold != 0) made.keep = -1;  // no such locks here: the process number tells
+    unfinished_[host] = made;
+    out->handle = handle;
+    out->host = host;
+    break;
   }
-  HostStat made;
-  (void)fs.Fstat(handle, &made);
-  unfinished_[host] = made;
-  out->handle = handle;
-  out->host = host;
   // Before a byte is written, so that none is ever more open than it will
   // be. A file where none stood is the board's: its directory's owner and
   // group, also when root runs the program.
   const std::string& access = like.exists && like.st.is_regular() ? like.host : r.parent;
-  if (int err = fs.CopyAccess(access, handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  if (int err = fs.CopyAccess(access, out->handle); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
   return DosError::kOk;
 }
 
@@ -91,6 +133,13 @@ DosError ReplaceFiles::MayCreateSibling(const DosName& target) {
   DosFiles::Resolved r;
   if (DosError err = files_.Resolve(target, &r); err != DosError::kOk) return err;
   return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
+}
+
+void ReplaceFiles::Finished(const std::string& host) {
+  auto it = unfinished_.find(host);
+  if (it == unfinished_.end()) return;
+  if (it->second.keep >= 0) (void)files_.host().Close(it->second.keep);
+  unfinished_.erase(it);
 }
 
 // rename(2) over the old file: there is no moment at which the name holds
@@ -105,7 +154,7 @@ DosError ReplaceFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosN
   if (dst.exists && (dst.st.is_dir() || !dst.st.owner_writable)) return DosError::kAccessDenied;
   if (!((dst.exists ? FileVersion::Of(dst.st) : FileVersion{}) == expected)) return DosError::kFileChanged;
   if (int err = fs.Rename(sibling.host, dst.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  unfinished_.erase(sibling.host);
+  Finished(sibling.host);
   fs.UnmarkForExit(sibling.host);
   return DosError::kOk;
 }
@@ -113,18 +162,19 @@ DosError ReplaceFiles::ReplaceWithSibling(const SiblingFile& sibling, const DosN
 DosError ReplaceFiles::RemoveSibling(const SiblingFile& sibling) {
   HostFs& fs = files_.host();
   const int err = fs.Unlink(sibling.host);
-  unfinished_.erase(sibling.host);
+  Finished(sibling.host);
   fs.UnmarkForExit(sibling.host);
   return DosErrorFromErrno(err, IoKind::kOther);
 }
 
-// Only what still is the file this run made goes.
+// Only what still is the file this run made goes; the hold goes after it.
 void ReplaceFiles::RemoveUnfinished() {
   HostFs& fs = files_.host();
   for (const auto& [host, made] : unfinished_) {
     HostStat now;
-    if (fs.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs.Unlink(host);
+    if (fs.Lstat(host, &now) == 0 && now.SameFile(made.made)) (void)fs.Unlink(host);
     fs.UnmarkForExit(host);
+    if (made.keep >= 0) (void)fs.Close(made.keep);
   }
   unfinished_.clear();
 }

@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/dos_files.h"
 
@@ -17,7 +19,9 @@ namespace platform {
 
 /// A new file being built in the directory of the file it will replace,
 /// under a name of its own: the target's, the process's number and a count
-/// of the run ("3rdparty.dat.$$$4711.2").
+/// of the run ("3rdparty.dat.$$$4711.2"). The run holds the host's lock on
+/// it until it has taken its target's place, so that other runs' sweeps
+/// know it for a file still being made.
 struct SiblingFile {
   int handle = -1;
   std::string host;  // its host path
@@ -40,9 +44,11 @@ class ReplaceFiles {
   /// `access_of` names now (through a link: never more open than the file
   /// the content came from). When there is none, it takes the owner and
   /// the group of its directory (where the process may give them) and the
-  /// permissions a new file has. New files that ended runs left in that
-  /// directory, for any target, are removed first, so killed runs pile
-  /// nothing up.
+  /// permissions a new file has. What ended runs left in that directory,
+  /// for any target, is removed first (SweepLeftovers), so killed runs pile
+  /// nothing up. A name of this process's number that another program holds
+  /// (a process of the same number in another container) is passed over for
+  /// the next one.
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// What CreateSibling would answer now about `target`, for a program
   /// that only looks: kOk when the directory of `target` takes a new entry
@@ -64,13 +70,36 @@ class ReplaceFiles {
   /// effort, on the way out.
   void RemoveUnfinished();
 
+  /// Removes from the host directory `dir` what runs that have ended left
+  /// there under names of their own: new files ("3rdparty.dat.$$$4711.2")
+  /// and lock files made whole before they took their names
+  /// ("3rdparty.daX.$$$4711.3"). Each is judged by the host's lock on it,
+  /// which its maker holds while it lives: a file nobody holds goes, one
+  /// that somebody holds stays, whatever process number its name has (a
+  /// number means nothing in another container or on another machine). On
+  /// a file system without such locks, the process number decides, among
+  /// the processes of this machine. A file this process may not open is
+  /// left to one that may. `ours` (may be empty) tells the host paths this
+  /// process made and still uses; without it, none of this process's
+  /// number goes. Best effort: what cannot go stays.
+  static void SweepLeftovers(DosFiles& files, const std::string& dir,
+                             const std::function<bool(const std::string&)>& ours);
+  /// The same, among `names`, the names of `dir` as a listing just read
+  /// gave them.
+  static void SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
+                             const std::function<bool(const std::string&)>& ours);
+
  private:
-  // Removes the new files of ended runs in the host directory `dir`.
-  void SweepLeftovers(const std::string& dir);
+  struct Unfinished {
+    HostStat made;
+    int keep = -1;  // holds the host's lock on it while it is unfinished; -1 where the host has none
+  };
+  // Gives back the hold of the sibling at `host` that is finished or gone.
+  void Finished(const std::string& host);
 
   DosFiles& files_;
-  std::map<std::string, HostStat> unfinished_;  // siblings made and not yet in place, by host path
-  uint64_t siblings_made_ = 0;                  // by this run, for their names
+  std::map<std::string, Unfinished> unfinished_;  // siblings made and not yet in place, by host path
+  uint64_t siblings_made_ = 0;                    // by this run, for their names
 };
 
 }  // namespace platform

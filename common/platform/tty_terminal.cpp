@@ -23,6 +23,11 @@ volatile sig_atomic_t g_break = 0;
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_continued = 0;  // a stop is over: take the terminal again
 volatile sig_atomic_t g_active = 0;     // the terminal is in the program's modes
+// A screen's bytes are being written: the terminal may stand inside one of
+// their sequences (or inside a character's bytes), however far the write
+// has come, which the handler cannot know.
+volatile sig_atomic_t g_sending = 0;
+volatile sig_atomic_t g_stops = 0;  // how many stops the terminal was given back for
 int g_in_fd = -1;
 int g_out_fd = -1;
 termios g_saved;
@@ -70,10 +75,24 @@ bool InForeground() {
   return fg < 0 || fg == getpgrp();
 }
 
+// CAN: any control sequence that the terminal stands in is cancelled, and
+// what follows is read from its start (ECMA-48; every terminal of the DEC
+// kind, the Linux console, tmux and screen). Outside a sequence it does
+// nothing.
+constexpr char kCancel = 0x18;
+
 // From a signal handler (async-signal-safe calls only): the cursor, the
 // colours, wrapping and the shell's modes as they were before the program.
+// A screen's bytes being written when the signal came may have stopped
+// anywhere, inside a sequence among them: that sequence is cancelled
+// first, so that the bytes that give the terminal back are read as what
+// they are.
 void GiveBack() {
   if (!g_active || !InForeground()) return;
+  if (g_sending) {
+    ssize_t ignored = write(g_out_fd, &kCancel, 1);
+    (void)ignored;
+  }
   if (g_restore_len > 0) {
     ssize_t ignored = write(g_out_fd, g_restore, g_restore_len);
     (void)ignored;
@@ -112,6 +131,7 @@ void OnFatal(int sig, siginfo_t*, void*) {
 void OnStop(int sig) {
   const int saved_errno = errno;
   GiveBack();
+  g_stops = g_stops + 1;
   struct sigaction ours;
   sigaction(sig, nullptr, &ours);
   ActAsDefault(sig);
@@ -265,9 +285,16 @@ void TtyTerminal::QuerySize() {
   }
 }
 
+// While the bytes go out, a signal handler knows that a sequence among
+// them may be cut off (g_sending). What is left of them after a stop is
+// dropped: the sequence they were in was cancelled, and the whole screen
+// is drawn anew once the program is continued.
 void TtyTerminal::Send(const std::string& bytes) {
+  const sig_atomic_t stops = g_stops;
+  g_sending = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < bytes.size() && g_stops == stops) {
     ssize_t w = write(out_fd_, bytes.data() + done, bytes.size() - done);
     if (w < 0) {
       if (errno == EINTR) continue;
@@ -275,6 +302,8 @@ void TtyTerminal::Send(const std::string& bytes) {
     }
     done += static_cast<size_t>(w);
   }
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_sending = 0;
 }
 
 // Back from a stop: the shell has had the terminal, with its own modes,

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "kit/frame.h"
 #include "kit/text.h"
@@ -121,12 +122,33 @@ TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
 // wraps.
 TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
   const std::string kLock = "LORD/3rdparty.daX";
+  std::optional<HeldFile> foreign;  // another program's host lock on its lock file
+  const auto held_by_another = [&](const std::string& content, bool before_boot, bool shared = false) {
+    return [&, content, before_boot, shared](Machine& m, Machine&) {
+      m.tree.Put(kLock, content);
+      foreign.emplace(m.tree.Path(kLock), shared);
+      if (before_boot) {
+        platform::HostStat st;
+        ASSERT_EQ(m.fs.Lstat(m.tree.Path(kLock), &st), 0);
+        m.fs.set_boot_time(st.ctime_ns + 1);
+      }
+    };
+  };
+  const auto lets_go = [&](Machine&, Machine&) { foreign->RemoveAndLetGo(); };
   struct Case {
     const char* what;
     std::function<void(Machine&, Machine& holder)> plant;
     uint64_t min_ms, max_ms;
     std::function<void(Machine&, Machine& holder)> at_sleep_20 = {};
   } cases[] = {
+      {"another program's lock with its own text, held by it, which lets go after 20 looks",
+       held_by_another("LORDCFG.EXE node 3\r\n", false), 20 * 50, 20 * 50 + 100, lets_go},
+      {"another program's empty lock, held shared", held_by_another("", false, true), 20 * 50, 20 * 50 + 100, lets_go},
+      {"a held lock from before this machine started, on a disk that another machine shares",
+       held_by_another("LORDCFG.EXE node 3\r\n", true), 20 * 50, 20 * 50 + 100, lets_go},
+      {"a lock of the kit held by a run in another container, whose number is nobody's here",
+       held_by_another("HOTK lock: setup, process 3999999999 on elsewhere\r\n", false), 20 * 50, 20 * 50 + 100,
+       lets_go},
       {"another program's lock, left behind", [&](Machine& m, Machine&) { m.tree.Put("LORD/3RDPARTY.DAX", ""); }, 3000,
        3100},
       {"another program's lock taken anew while we wait", [&](Machine& m, Machine&) { m.tree.Put(kLock, ""); },
@@ -156,6 +178,7 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
     Machine m;
     Machine holder(m);
     m.tree.Put("LORD/3rdparty.dat", "list");
+    foreign.reset();
     c.plant(m, holder);
     m.clock.on_sleep = [&] {
       if (m.clock.sleeps() == 20 && c.at_sleep_20) c.at_sleep_20(m, holder);
@@ -170,6 +193,58 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
       if (rel.starts_with("LORD/3") && rel != "LORD/3rdparty.dat") locks.push_back(rel);
     }
     EXPECT_EQ(locks, std::vector<std::string>{kLock}) << c.what;
+  }
+}
+
+// A lock never stands beside its twin: another program (a DOS program
+// under an emulator spells it "3RDPARTY.DAX") that makes its lock in the
+// second after this one looked, on a file system whose times tick in whole
+// seconds, or at the very moment this one makes its own, holds the lock.
+// It is waited for as any other program's lock, and broken only when it
+// has stood 55 ticks.
+TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
+  struct Case {
+    const char* what;
+    bool whole_seconds;
+    bool at_the_create;  // made while this program makes its own, else after its look
+  } cases[] = {
+      {"made after the look, times in whole seconds", true, false},
+      {"made after the look", false, false},
+      {"made at the moment of the create", false, true},
+      {"made at the moment of the create, times in whole seconds", true, true},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.tree.Put("LORD/3rdparty.dat", "list");
+    if (c.whole_seconds) m.fs.TickInWholeSeconds();
+    EXPECT_FALSE(FileExists(*m.dos, "C:\\LORD\\3rdparty.daX")) << c.what;
+    if (c.at_the_create) {
+      m.fs.on_op = [&](const std::string& op, const std::string& path) {
+        if (op == "lock" && path.ends_with("/3rdparty.daX") && m.clock.sleeps() == 0 &&
+            !m.tree.Exists("LORD/3RDPARTY.DAX")) {
+          m.tree.Put("LORD/3RDPARTY.DAX", "");
+        }
+      };
+    } else {
+      m.tree.Put("LORD/3RDPARTY.DAX", "");
+    }
+    std::vector<std::string> at_first_sleep;
+    m.clock.on_sleep = [&] {
+      if (m.clock.sleeps() != 1) return;
+      for (const auto& [rel, bytes] : m.tree.Files()) {
+        if (rel.starts_with("LORD/") && rel.ends_with("X")) at_first_sleep.push_back(rel);
+      }
+    };
+    AcquireLock(*m.dos, "C:\\LORD\\3rdparty.dat");
+    EXPECT_EQ(at_first_sleep, std::vector<std::string>{"LORD/3RDPARTY.DAX"}) << c.what << ": the other's alone";
+    EXPECT_GE(m.clock.slept_ms(), 3000u) << c.what;
+    EXPECT_LE(m.clock.slept_ms(), 3100u) << c.what;
+    std::vector<std::string> locks;
+    for (const auto& [rel, bytes] : m.tree.Files()) {
+      if (rel.starts_with("LORD/") && rel != "LORD/3rdparty.dat") locks.push_back(rel);
+    }
+    EXPECT_EQ(locks, std::vector<std::string>{"LORD/3rdparty.daX"}) << c.what << ": ours alone, once broken";
+    m.fs.on_op = nullptr;
   }
 }
 
@@ -200,6 +275,39 @@ TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   EXPECT_EQ(row_at_4s, says + std::string(80 - says.size(), ' '));
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), held);  // never broken
   EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));    // given back on the way out
+}
+
+// Whoever holds the host's lock on a lock file is waited for, and the
+// bottom row says who it is: a run of the kit as its lock says, another
+// program by the first line of its lock ("LORDCFG.EXE node 3"), or
+// "another program" when it holds an empty one. Ctrl-C ends the wait, and
+// the lock is never broken.
+TEST(LockWaitTest, TheBottomRowSaysWhoHoldsTheLock) {
+  struct Case {
+    const char* content;
+    const char* who;
+  } cases[] = {
+      {"HOTK lock: upgrade, process 39 on bbs\r\n", "upgrade, process 39 on bbs"},
+      {"LORDCFG.EXE node 3\r\nmore\r\n", "LORDCFG.EXE node 3"},
+      {"", "another program"},
+      {"\x1b]0;x\x07 node", "?]0;x? node"},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    m.tree.Put("LORD/3rdparty.daX", c.content);
+    HeldFile holder(m.tree.Path("LORD/3rdparty.daX"));
+    std::string row;
+    m.clock.on_sleep = [&] {
+      if (m.clock.sleeps() == 80) row = m.term.shown().RowText(25);
+      if (m.clock.sleeps() == 100) m.term.PressBreak();
+    };
+    auto end = m.Run([](Dos& d) { AcquireLock(d, "C:\\LORD\\3rdparty.dat"); });
+    ASSERT_TRUE(end) << c.who;
+    EXPECT_EQ(end->code, 255) << c.who;
+    EXPECT_TRUE(row.starts_with("Waiting for ")) << row;
+    EXPECT_NE(row.find("3rdparty.daX (" + std::string(c.who) + "). Ctrl-C ends the wait."), std::string::npos) << row;
+    EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), c.content) << c.who;
+  }
 }
 
 TEST_F(FilesTest, LockInAMissingDirectoryIsARuntimeError) {

@@ -6,12 +6,17 @@
 // the tree, every run ends (no wait without end) with success or a clear
 // runtime error, and what lands at LORD's and the kit's names is a regular
 // file with the content a clean run gives.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "bbs.h"
 #include "kit/records.h"
 #include "machine.h"
+#include "platform/replace_files.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"
@@ -283,16 +289,113 @@ TEST(HostileNamesTest, ANewFileIsClearedByTheNextRewriteInItsDirectory) {
   for (auto& [path, bytes] : last.tree.Files()) EXPECT_FALSE(IsLeftover(path)) << path;
 }
 
-// A new file of a run that is still going is its own: another program's
-// rewrite of the same file leaves it alone.
-TEST(HostileNamesTest, ANewFileOfARunStillGoingIsLeftAlone) {
-  Machine first;
-  PrepareLord(first.tree);
-  Machine second(first);
-  const std::string theirs = "LORD/3rdparty.dat.$$$" + std::to_string(second.fs.ProcessId()) + ".1";
-  first.tree.Put(theirs, "being written");
-  RunSetupOp(first, {'k'}, setup::UninstallAddOn);
-  EXPECT_EQ(first.tree.Get(theirs), "being written");
+// What runs leave under names of their own (new files, and lock files
+// made whole before they take their names) is judged by the host's lock on
+// it, never by the process number in its name: that number means nothing
+// in another container or on another machine that shares the directory,
+// and a killed run's number may be a live process's by now. A file that
+// somebody holds stays as it is, and its run goes on; one that nobody
+// holds goes with the next run that works in its directory, a lock file's
+// own name with the next program that takes that lock (a power failure at
+// the moment of its link leaves it where no rewrite follows).
+TEST(LeftoversTest, AFileUnderANameOfItsOwnIsJudgedByItsHolder) {
+  const auto install = [](Machine& m) { RunSetupOp(m, {'k'}, setup::InstallAddOn); };
+  const auto options = [](Machine& m) {
+    RunSetupOp(m, {key::kEnter, key::kEnter, 'n', 'e', 'w', key::kEnter}, [](setup::State& s) {
+      bool done = false;
+      setup::SetupOptions(s, done);
+    });
+  };
+  const std::string kElsewhere = "3999999999";  // a number no process of this machine has
+  struct Case {
+    const char* what;
+    std::string rel;  // "{id}": this program's process number, "{live}": a live process's
+    bool held;
+    std::function<void(Machine&)> run;
+  } cases[] = {
+      {"a new file of a run of this machine still going", "LORD/3rdparty.dat.$$${live}.1", true, install},
+      {"a new file of a run in another container, at this program's number", "LORD/3rdparty.dat.$$${id}.1", true,
+       install},
+      {"a new file of a run on another machine", "LORD/Lognow.txt.$$$" + kElsewhere + ".7", true, install},
+      {"a lock file of a run still making it", "LORD/3rdparty.daX.$$${live}.4", true, install},
+      {"a new file of a killed run whose number a live process has now", "LORD/3rdparty.dat.$$${live}.3", false,
+       install},
+      {"a new file of a killed run", "LORD/Lognow.txt.$$$" + kElsewhere + ".1", false, install},
+      {"a new file as an earlier version named it", "LORD/3rdparty.$$$" + kElsewhere, false, install},
+      {"a lock file's own name after a power failure at its link, beside a lock only",
+       kGame + "Temp.WWX.$$$" + kElsewhere + ".2", false, install},
+      {"a lock file's own name after a power failure at its link", kGame + "Korvane.CfX.$$$" + kElsewhere + ".1", false,
+       options},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    PrepareLord(m.tree);
+    std::string rel = c.rel;
+    for (const auto& [mark, number] : {std::pair<std::string, int64_t>{"{id}", m.fs.ProcessId()},
+                                       std::pair<std::string, int64_t>{"{live}", ::getpid()}}) {
+      if (auto at = rel.find(mark); at != std::string::npos) rel.replace(at, mark.size(), std::to_string(number));
+    }
+    const std::string content = "HOTK lock: setup, process 1 on elsewhere\r\n";
+    m.tree.Put(rel, content);
+    std::optional<HeldFile> holder;
+    if (c.held) holder.emplace(m.tree.Path(rel));
+    auto end = m.Run([&](platform::Dos&) { c.run(m); });
+    EXPECT_FALSE(end) << c.what << ": " << end->text;
+    EXPECT_EQ(m.tree.Exists(rel), c.held) << c.what << ": " << rel;
+    if (c.held) {
+      EXPECT_EQ(m.tree.Get(rel), content) << c.what;
+    }
+    for (auto& [path, bytes] : m.tree.Files()) {
+      EXPECT_TRUE(path == rel || (!IsLeftover(path) && !path.ends_with("X"))) << c.what << ": " << path << " left";
+    }
+  }
+}
+
+// A host whose file system keeps no locks of its own (the host cannot tell
+// whether anybody holds a file).
+class NoLocksHostFs final : public platform::ForwardingHostFs {
+ public:
+  using ForwardingHostFs::ForwardingHostFs;
+  int ProbeLock(const std::string& p, platform::HostLockProbe* probe) override {
+    const int err = inner().ProbeLock(p, probe);
+    if (err == 0 && probe->entry.is_regular()) probe->held = ENOLCK;
+    return err;
+  }
+  int HoldLock(const std::string&, int*) override { return ENOLCK; }
+};
+
+// Where the file system keeps no locks, the process number in the name
+// tells, as sound as it is among the processes of one machine: a live
+// one's new file stays, a dead one's goes, and one at this program's own
+// number that it did not make was left by an earlier run of that number.
+TEST(LeftoversTest, WithoutTheHostsLocksTheProcessNumberTells) {
+  struct Case {
+    const char* what;
+    std::string name;  // in LORD; "{id}" as above
+    bool stays;
+  } cases[] = {
+      {"a live process's", "3rdparty.dat.$$$" + std::to_string(::getpid()) + ".1", true},
+      {"a dead process's", "3rdparty.dat.$$$3999999999.1", false},
+      {"an earlier run's of this number", "Lognow.txt.$$${id}.9", false},
+  };
+  for (const Case& c : cases) {
+    Machine m;
+    PrepareLord(m.tree);
+    NoLocksHostFs no_locks(m.fs);
+    platform::DosFiles files(no_locks, m.fs, m.files->drives(), *platform::ParseDosPath("C:\\", {}));
+    platform::ReplaceFiles replace(files);
+    std::string name = c.name;
+    if (auto at = name.find("{id}"); at != std::string::npos) name.replace(at, 4, std::to_string(m.fs.ProcessId()));
+    m.tree.Put("LORD/" + name, "left");
+    platform::SiblingFile sibling;
+    ASSERT_EQ(replace.CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling),
+              platform::DosError::kOk)
+        << c.what;
+    EXPECT_EQ(m.tree.Exists("LORD/" + name), c.stays) << c.what;
+    EXPECT_EQ(files.Close(sibling.handle), platform::DosError::kOk);
+    replace.RemoveUnfinished();
+    EXPECT_FALSE(m.tree.Exists(sibling.host.substr(m.tree.root().size() + 1))) << c.what;
+  }
 }
 
 }  // namespace

@@ -55,9 +55,11 @@ PY
 )
 # A lock that a live program holds: a report does not wait for it.
 printf 'held' > "$TREE/LORD/3rdparty.daX"
-flock "$TREE/LORD/3rdparty.daX" sleep 30 &
-holder=$!
-sleep 0.2
+# The holder says when it holds: its own number, written once the lock is
+# taken; it is ended by that number.
+flock "$TREE/LORD/3rdparty.daX" sh -c "echo \$\$ > '$WORK/holder'; exec sleep 60" &
+until [ -s "$WORK/holder" ]; do sleep 0.01; done
+holder=$(cat "$WORK/holder")
 touch -d '2020-01-01 00:00' "$TREE" "$TREE"/LORD* "$KIT" "$KIT"/Korv*
 
 # state: every entry with its kind, size, mode, modification time and content.
@@ -94,7 +96,7 @@ expect_eq "$(report upgrade --dry-run)" 0 "upgrade --dry-run"
 [ "$(wc -L < "$WORK/out")" -le 80 ] || fail "upgrade --dry-run: a line wider than 80 columns"
 grep -qF "[Y/N]" "$WORK/out" && fail "upgrade --dry-run asked its question"
 says "Program directory: C:\\DOORS\\KORV\\ ($KIT)"
-says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Lock: a run waits about 3 seconds at C:\\LORD\\3rdparty.daX (a lock of another program), then removes it. Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already in the layout of 1.5; passed over. Not reached by the run."
+says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Lock: a run waits at C:\\LORD\\3rdparty.daX for as long as its holder (held) keeps it; Ctrl-C ends the wait. Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already in the layout of 1.5; passed over. Not reached by the run."
 says "Game 2: C:\\DOORS\\KORV\\Korv2 ($KIT/Korv2) Launch line: the 1.0 line \"C:\\DOORS\\KORV\\Korvane /N* /E 2\" in C:\\LORD\\3rdparty.dat would become \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\". Player file: Players.Krv, 3 players of 325 bytes, would become Player.Krv (327 bytes each). Not reached by the run. Configuration: 777 bytes of version 1.0, would become 1033 bytes. Not reached by the run."
 says "Game 3: C:\\DOORS\\KORV\\Korv3 ($KIT/Korv3) Launch line: a run ends here, with: Runtime error 003 at"
 says "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD)."
@@ -111,8 +113,7 @@ named=$(ends_with)
 
 expect_eq "$(report setup --frobnicate)" 2 "setup with an unknown argument"
 expect_eq "$(report upgrade --status)" 2 "upgrade --status"
-kill "$holder" 2> /dev/null || true
-wait "$holder" 2> /dev/null || true
+kill "$holder"
 expect_eq "$(state)" "$before" "the tree after the reports"
 
 # The run on the same board ends with the very line the dry run named

@@ -1,8 +1,10 @@
 // DOS file services over the real host file system in a scratch tree.
 #include "platform/dos_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,115 @@ TEST_F(DosFilesTest, AHandleIsGivenBackByItsLastOwner) {
     ASSERT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kRead, &third), DosError::kOk);
   }
   EXPECT_EQ(open_files(), before);
+}
+
+// A directory's times may tick in whole seconds (ext2 with small inodes,
+// FAT, a server's clock): two changes within one second leave them as they
+// were, so a listing kept since the first look cannot tell the second. What
+// the program then decides from a name's absence or its twins (it says "not
+// found", it creates the name) is what a fresh look says, on a host of whole
+// seconds as on one of nanoseconds: another program changes the directory
+// in the second after the first look.
+TEST(KeptListingTest, AbsenceAndTwinsAreAFreshLooksAnswer) {
+  namespace fs = std::filesystem;
+  using testing_support::TempTree;
+  struct Case {
+    const char* what;
+    std::function<void(const TempTree&)> prepare;
+    const char* first;  // looked at first: the listing is kept
+    DosError first_says;
+    std::function<void(const TempTree&)> meanwhile;  // another program
+    std::function<DosError(DosFiles&)> then;
+    DosError then_says;
+    std::vector<std::string> files;  // what LORD holds at the end
+  } cases[] = {
+      {"the list replaced by an upper-case one",
+       [](const TempTree& t) { t.Put("LORD/3rdparty.dat", "list"); },
+       "C:\\LORD\\3rdparty.dat",
+       DosError::kOk,
+       [](const TempTree& t) {
+         t.Put("LORD/3RDPARTY.DAT", "list");
+         fs::remove(t.Path("LORD/3rdparty.dat"));
+       },
+       [](DosFiles& f) {
+         DosFileInfo info;
+         return f.GetAttributes("C:\\LORD\\3rdparty.dat", &info);
+       },
+       DosError::kOk,
+       {"3RDPARTY.DAT"}},
+      {"a name made meanwhile in another case",
+       [](const TempTree& t) { t.MakeDir("LORD"); },
+       "C:\\LORD\\NEW.TXT",
+       DosError::kFileNotFound,
+       [](const TempTree& t) { t.Put("LORD/new.txt", "theirs"); },
+       [](DosFiles& f) {
+         int h = -1;
+         return f.Open("C:\\LORD\\New.Txt", DosOpen::kCreateNew, &h);
+       },
+       DosError::kFileExists,
+       {"new.txt"}},
+      {"a directory made meanwhile in another case",
+       [](const TempTree& t) { t.MakeDir("LORD"); },
+       "C:\\LORD\\SUB",
+       DosError::kFileNotFound,
+       [](const TempTree& t) { t.MakeDir("LORD/sub"); },
+       [](DosFiles& f) { return f.MakeDir("C:\\LORD\\Sub"); },
+       DosError::kAccessDenied,
+       {"sub"}},
+      {"a directory of the path made meanwhile",
+       [](const TempTree& t) { t.MakeDir("LORD"); },
+       "C:\\LORD\\GAME\\LIST.DAT",
+       DosError::kPathNotFound,
+       [](const TempTree& t) { t.Put("LORD/game/list.dat", "x"); },
+       [](DosFiles& f) {
+         DosFileInfo info;
+         return f.GetAttributes("C:\\LORD\\GAME\\LIST.DAT", &info);
+       },
+       DosError::kOk,
+       {"game"}},
+      {"twins of which one went away",
+       [](const TempTree& t) {
+         t.Put("LORD/lognow.txt", "lower");
+         t.Put("LORD/LOGNOW.TXT", "upper");
+       },
+       "C:\\LORD\\Lognow.txt",
+       DosError::kNameTwins,
+       [](const TempTree& t) { fs::remove(t.Path("LORD/LOGNOW.TXT")); },
+       [](DosFiles& f) {
+         DosFileInfo info;
+         return f.GetAttributes("C:\\LORD\\Lognow.txt", &info);
+       },
+       DosError::kOk,
+       {"lognow.txt"}},
+      {"a file removed meanwhile",
+       [](const TempTree& t) { t.Put("LORD/3rdparty.dat", "list"); },
+       "C:\\LORD\\3rdparty.dat",
+       DosError::kOk,
+       [](const TempTree& t) { fs::remove(t.Path("LORD/3rdparty.dat")); },
+       [](DosFiles& f) {
+         DosFileInfo info;
+         return f.GetAttributes("C:\\LORD\\3rdparty.dat", &info);
+       },
+       DosError::kFileNotFound,
+       {}},
+  };
+  for (bool whole_seconds : {false, true}) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(c.what) + (whole_seconds ? ", times in whole seconds" : "");
+      Machine m;
+      c.prepare(m.tree);
+      if (whole_seconds) m.fs.TickInWholeSeconds();
+      DosFileInfo info;
+      EXPECT_EQ(static_cast<int>(m.files->GetAttributes(c.first, &info)), static_cast<int>(c.first_says)) << where;
+      (void)m.files->TakeNote();
+      c.meanwhile(m.tree);
+      EXPECT_EQ(static_cast<int>(c.then(*m.files)), static_cast<int>(c.then_says)) << where;
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(m.tree.Path("LORD"))) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(names, c.files) << where;
+    }
+  }
 }
 
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {

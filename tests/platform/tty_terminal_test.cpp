@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,6 +22,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "platform/screen_writer.h"
+#include "platform/terminfo_caps.h"
 
 namespace {
 
@@ -281,6 +285,117 @@ TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
   EXPECT_EQ(c, 'r') << "the hook ran while the terminal was still the program's";
   close(told[0]);
   EXPECT_TRUE(SameModes(Modes(), shell));
+}
+
+// Where a terminal stands after `bytes`: true when it is in none of their
+// sequences (an escape or control sequence, a string, a character's UTF-8
+// bytes), as a strict reader of ECMA-48 and UTF-8 sees them.
+bool BetweenSequences(const std::string& bytes) {
+  enum { kGround, kEsc, kEscMore, kCsi, kString, kStringEsc, kUtf8 } state = kGround;
+  int utf8_left = 0;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    switch (state) {
+      case kGround:
+        if (b == 0x1B) {
+          state = kEsc;
+        } else if (b >= 0xC2 && b <= 0xF4) {
+          state = kUtf8;
+          utf8_left = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+        }
+        break;
+      case kUtf8:
+        if ((b & 0xC0) != 0x80) return false;  // a character cut off
+        if (--utf8_left == 0) state = kGround;
+        break;
+      case kEsc:
+        state = b == '[' ? kCsi : b == ']' || b == 'P' ? kString : b >= 0x20 && b <= 0x2F ? kEscMore : kGround;
+        break;
+      case kEscMore:
+        if (b >= 0x30 && b <= 0x7E) state = kGround;
+        break;
+      case kCsi:
+        if (b >= 0x40 && b <= 0x7E) state = kGround;
+        break;
+      case kString:
+        if (b == 0x07) state = kGround;
+        if (b == 0x1B) state = kStringEsc;
+        break;
+      case kStringEsc: state = b == '\\' ? kGround : kString; break;
+    }
+  }
+  return state == kGround;
+}
+
+// A signal that comes while the program writes its screen, at any point
+// of it (the terminal does not read, so the write stands still inside
+// the screen's bytes), gives the terminal back with bytes that the
+// terminal reads as they are meant: the sequence that was cut off is
+// cancelled first (CAN), never continued by them.
+TEST_F(PtyTest, ASignalWhileTheScreenIsWrittenNeverLandsInsideASequence) {
+  Resize(80, 25);
+  const std::string restore = platform::ScreenWriter(platform::TerminfoCaps(slave_)).Restore();
+  ASSERT_FALSE(restore.empty());
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      std::string error;
+      auto tty = TtyTerminal::Open(slave_, slave_, &error);
+      if (!tty) _exit(200);
+      // Every cell of another colour and a glyph of several bytes, changed
+      // at each picture: the screen is mostly sequences.
+      TextScreen screens[2];
+      for (int n = 0; n < 2; ++n) {
+        for (int y = 1; y <= TextScreen::kRows; ++y) {
+          for (int x = 1; x <= TextScreen::kCols; ++x) {
+            screens[n].SetCell(x, y,
+                               platform::Cell{static_cast<uint8_t>(0xB0 + (x + y + n) % 48),
+                                              static_cast<uint8_t>((x * 7 + y * 3 + n + round) & 0x7F)});
+          }
+        }
+      }
+      for (int n = 0;; n ^= 1) tty->Present(screens[n]);
+    }
+    ASSERT_GT(pid, 0);
+    // Until the program stands inside a write that the terminal does not
+    // take: /proc tells the system call it waits in.
+    const std::string syscall_file = "/proc/" + std::to_string(pid) + "/syscall";
+    bool writing = false;
+    for (int i = 0; i < 1000 && !writing; ++i) {
+      std::FILE* f = std::fopen(syscall_file.c_str(), "r");
+      long number = -1;
+      if (f != nullptr) {
+        if (std::fscanf(f, "%ld", &number) != 1) number = -1;
+        std::fclose(f);
+      }
+      writing = number == SYS_write;
+      if (!writing) usleep(5000);
+    }
+    ASSERT_TRUE(writing) << "the program never waited in a write";
+    kill(pid, SIGTERM);
+    std::string sent;
+    int status = 0;
+    char buf[65536];
+    for (int i = 0; i < 2000; ++i) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n > 0) sent.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    ASSERT_TRUE(sent.ends_with(restore)) << "the terminal was given back last";
+    std::string before = sent.substr(0, sent.size() - restore.size());
+    const bool cancelled = before.ends_with('\x18');
+    if (cancelled) before.pop_back();
+    EXPECT_TRUE(cancelled || BetweenSequences(before))
+        << "given back inside a sequence, after: " << testing::PrintToString(before.substr(before.size() - 12));
+  }
+  tcflush(slave_, TCIOFLUSH);
 }
 
 // A stop gives the terminal back until the program is continued; then the

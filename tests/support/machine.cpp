@@ -252,14 +252,31 @@ bool FaultyHostFs::Refused(const std::string& path) const {
   return not_writable.contains(platform::HostParentOf(path));
 }
 
+void FaultyHostFs::TickInWholeSeconds() { tick_origin_ = real_.FilesNow() - 500000000; }
+
+void FaultyHostFs::Tell(platform::HostStat* st) const {
+  if (tick_origin_ == 0) return;
+  constexpr int64_t kSecond = 1000000000;
+  auto tick = [this](int64_t t) {
+    const int64_t since = t - tick_origin_;
+    return tick_origin_ + (since >= 0 ? since / kSecond : (since - kSecond + 1) / kSecond) * kSecond;
+  };
+  st->mtime_ns = tick(st->mtime_ns);
+  st->ctime_ns = tick(st->ctime_ns);
+}
+
 int FaultyHostFs::Stat(const std::string& p, platform::HostStat* st) {
   Call();
-  return real_.Stat(p, st);
+  const int err = real_.Stat(p, st);
+  if (err == 0) Tell(st);
+  return err;
 }
 
 int FaultyHostFs::Lstat(const std::string& p, platform::HostStat* st) {
   Call();
-  return real_.Lstat(p, st);
+  const int err = real_.Lstat(p, st);
+  if (err == 0) Tell(st);
+  return err;
 }
 
 int FaultyHostFs::ListDir(const std::string& p, std::vector<std::string>* n) {
@@ -274,7 +291,9 @@ int FaultyHostFs::Seek(int fd, uint64_t pos) {
 
 int FaultyHostFs::Fstat(int fd, platform::HostStat* st) {
   Call();
-  return real_.Fstat(fd, st);
+  const int err = real_.Fstat(fd, st);
+  if (err == 0) Tell(st);
+  return err;
 }
 
 int FaultyHostFs::MayWrite(const std::string& p) {
@@ -285,7 +304,19 @@ int FaultyHostFs::MayWrite(const std::string& p) {
 
 int FaultyHostFs::ProbeLock(const std::string& p, platform::HostLockProbe* probe) {
   Call();
-  return real_.ProbeLock(p, probe);
+  const int err = real_.ProbeLock(p, probe);
+  if (err == 0) Tell(&probe->entry);
+  return err;
+}
+
+int FaultyHostFs::HoldLock(const std::string& p, int* fd) {
+  Call();
+  const int err = real_.HoldLock(p, fd);
+  if (err == 0) {
+    lock_fds_.insert(*fd);
+    hold_fds_.insert(*fd);
+  }
+  return err;
 }
 
 // A file of the program's own is made as any new one: the test process is
@@ -345,13 +376,25 @@ int FaultyHostFs::RemoveLock(const std::string& p, const platform::HostStat& see
   if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
   if (Refused(p)) return EACCES;
   const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
-  int err = real_.RemoveLock(p, seen, unheld);
+  // The real host knows the times to the nanosecond: an entry that this
+  // host tells as `seen` is the one the real host has now.
+  platform::HostStat known = seen, now;
+  if (tick_origin_ != 0 && real_.Lstat(p, &now) == 0) {
+    platform::HostStat told = now;
+    Tell(&told);
+    if (told.SameEntry(seen)) known = now;
+  }
+  int err = real_.RemoveLock(p, known, unheld);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
   return err;
 }
 
 int FaultyHostFs::Close(int fd) {
   lock_fds_.erase(fd);
+  if (hold_fds_.erase(fd) > 0) {
+    Call();
+    return real_.Close(fd);
+  }
   if (int err = Tick("close"); err != 0) {
     real_.Close(fd);
     return err > 0 ? err : EIO;
@@ -388,6 +431,22 @@ int FaultyHostFs::SyncDir(const std::string& p) {
   int err = real_.SyncDir(p);
   if (err == 0 && durable_ && durable_->Inside(p)) durable_->SyncDir(p, false);
   return err;
+}
+
+HeldFile::HeldFile(const std::string& path, bool shared)
+    : path_(path), fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  EXPECT_GE(fd_, 0) << path;
+  EXPECT_EQ(::flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB), 0) << path;
+}
+
+void HeldFile::RemoveAndLetGo() {
+  ::unlink(path_.c_str());
+  LetGo();
+}
+
+void HeldFile::LetGo() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 TempTree::TempTree() {

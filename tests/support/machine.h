@@ -160,6 +160,12 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   std::string HostName() override { return "testhost"; }
   /// Makes the machine seem to have started at `ns` (since 1970).
   void set_boot_time(int64_t ns) { boot_ = ns; }
+  /// From now on every time of a file or directory is told in whole
+  /// seconds, as ext2 with small inodes, FAT or a server's clock keep
+  /// them: two changes within one second leave a directory's times as
+  /// they were. The seconds are counted from half a second ago, so that
+  /// what a test does at once falls in one of them.
+  void TickInWholeSeconds();
   /// The real boot time, or the moment of the last PowerLoss.
   int64_t BootTime() override { return boot_ != 0 ? boot_ : real_process_.BootTime(); }
   int64_t FilesNow() override { return real_.FilesNow(); }
@@ -195,6 +201,9 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   int CreateLock(const std::string& p, std::string_view content, int* fd) override;
   int ProbeLock(const std::string& p, platform::HostLockProbe* probe) override;
   int RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) override;
+  /// Not counted, nor is the close of its handle: holding the host's lock
+  /// changes nothing on the disk. The lock goes when the program is killed.
+  int HoldLock(const std::string& p, int* fd) override;
 
  private:
   struct Durable;
@@ -207,18 +216,40 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   void Call();
   // True when `path` lies in a directory of not_writable.
   bool Refused(const std::string& path) const;
+  // The times of `st` as this host tells them.
+  void Tell(platform::HostStat* st) const;
 
   platform::PosixHostFs real_;
   platform::PosixHostProcess real_process_;
   int64_t id_;
   int64_t boot_ = 0;
-  std::set<int> lock_fds_;  // handles of lock files, while open
+  std::set<int> lock_fds_;   // handles that hold the host's lock, while open
+  std::set<int> hold_fds_;   // those of them that only hold it (HoldLock)
+  int64_t tick_origin_ = 0;  // whole seconds from here on; 0: times as the disk keeps them
   std::unique_ptr<Durable> durable_;
   long calls_ = 0;
   int count_ = 0;
   int fail_at_ = 0;
   Fault fault_ = Fault::kNone;
   int errno_ = 0;
+};
+
+/// The host's lock (flock) on the file at a path, held as another program
+/// holds it (a run of the kit on its new file, a program of the kind on
+/// its lock file) until this goes or lets go.
+class HeldFile {
+ public:
+  explicit HeldFile(const std::string& path, bool shared = false);
+  ~HeldFile() { LetGo(); }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  /// The holder removes the file, as a program removes its lock, and lets go.
+  void RemoveAndLetGo();
+  void LetGo();
+
+ private:
+  std::string path_;
+  int fd_ = -1;
 };
 
 /// A scratch directory, removed with everything in it at the end.
