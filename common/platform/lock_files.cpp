@@ -15,6 +15,17 @@ std::optional<std::string> KitLockHolder(std::string_view content) {
   return std::string(holder);
 }
 
+// The first line, with every control code shown as "?" (the bottom row
+// would show it as a glyph), else "another program".
+std::string ForeignLockHolder(std::string_view content) {
+  std::string line(content.substr(0, content.find_first_of(std::string_view("\r\n\0", 3))));
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line.empty() ? "another program" : line;
+}
+
 LockFiles::~LockFiles() {
   for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
 }
@@ -62,21 +73,6 @@ DosError LockFiles::MayTake(const DosName& lock) {
   return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
 }
 
-namespace {
-
-// Who holds a lock that is not the kit's, for the wait's line: the first
-// line of what it holds ("LORDCFG.EXE node 3"), else "another program".
-std::string ForeignHolder(const std::string& content) {
-  std::string line = content.substr(0, content.find_first_of(std::string_view("\r\n\0", 3)));
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line.empty() ? "another program" : line;
-}
-
-}  // namespace
-
 // The host's lock is asked first: a lock file that somebody holds it on is
 // live, whatever it holds and whenever it was made (another program's that
 // takes that lock too, a run of the kit in another container, or on
@@ -102,7 +98,7 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
   const int64_t boot = files_.process().BootTime();
   if (regular && probe.held == EWOULDBLOCK) {
     look->verdict = LockLook::kHeld;
-    if (!kit) look->holder = ForeignHolder(probe.content);
+    if (!kit) look->holder = ForeignLockHolder(probe.content);
   } else if (boot > 0 && probe.entry.ctime_ns < boot) {
     look->verdict = LockLook::kDead;
   } else if (kit && probe.held == 0) {

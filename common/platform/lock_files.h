@@ -83,5 +83,10 @@ inline constexpr std::string_view kKitLockMark = "HOTK lock: ";
 /// say: what follows kKitLockMark, without the line ends at its end;
 /// nullopt when the content does not start with the mark.
 std::optional<std::string> KitLockHolder(std::string_view content);
+/// Who holds another program's lock, as the first bytes of its file
+/// `content` may say ("LORDCFG.EXE node 3"): its first line, without the
+/// blanks at its end, a control code in it shown as "?"; "another program"
+/// when that line is empty.
+std::string ForeignLockHolder(std::string_view content);
 
 }  // namespace platform

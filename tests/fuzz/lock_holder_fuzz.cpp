@@ -1,6 +1,7 @@
 // The text of a lock file, as a waiter reads who holds it and tells it on
 // the bottom row: any content gives a holder in bounds, a holder written by
-// the kit reads back as it was, and the row's words fit in 79 columns.
+// the kit reads back as it was, another program's shows no control code,
+// and the row's words fit in 79 columns.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,5 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     who = *holder;
   }
   FUZZ_CHECK(kit::WaitText(lock, who).size() <= 79);
+
+  // Another program's lock: one line of its first bytes, shown safely.
+  const std::string foreign = platform::ForeignLockHolder(content);
+  FUZZ_CHECK(!foreign.empty());
+  FUZZ_CHECK(foreign == "another program" || content.size() >= foreign.size());
+  for (const char c : foreign) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+  FUZZ_CHECK(kit::WaitText(lock, foreign).size() <= 79);
   return 0;
 }
