@@ -3,7 +3,7 @@
 #include "kit/files.h"
 #include "kit/frame.h"
 #include "kit/game_files.h"
-#include "platform/key_decoder.h"
+#include "dos/key_decoder.h"
 
 namespace setup {
 

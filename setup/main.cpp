@@ -1,6 +1,6 @@
 // setup: the sysop's menu that configures a game of the add-on, enters it
 // into LORD's list of add-ons and writes the launcher batch.
-#include "platform/host_main.h"
+#include "host/host_main.h"
 #include "setup/main_menu.h"
 #include "setup/status.h"
 

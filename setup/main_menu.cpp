@@ -4,7 +4,7 @@
 #include "kit/files.h"
 #include "kit/frame.h"
 #include "kit/game_files.h"
-#include "platform/key_decoder.h"
+#include "dos/key_decoder.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"

@@ -2,7 +2,7 @@
 // screen, and the way out.
 #pragma once
 
-#include "platform/start_place.h"
+#include "dos/start_place.h"
 
 #include "setup/state.h"
 

@@ -6,7 +6,7 @@
 
 #include "kit/records.h"
 #include "kit/text.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace setup {
 

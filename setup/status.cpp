@@ -8,7 +8,7 @@
 #include "kit/files.h"
 #include "kit/game_files.h"
 #include "kit/text_file.h"
-#include "platform/report.h"
+#include "dos/report.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/launcher.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace setup {
 

@@ -8,7 +8,7 @@
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
-#include "platform/report.h"
+#include "dos/report.h"
 #include "upgrade/convert_config.h"
 
 namespace upgrade {

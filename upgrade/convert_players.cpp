@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 #include "kit/files.h"
 #include "kit/game_files.h"

@@ -14,7 +14,7 @@
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace upgrade {
 

@@ -5,7 +5,7 @@
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
-#include "platform/report.h"
+#include "dos/report.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
 #include "upgrade/convert_players.h"

@@ -3,7 +3,7 @@
 // and the closing lines.
 #pragma once
 
-#include "platform/start_place.h"
+#include "dos/start_place.h"
 
 #include <array>
 #include <cstdint>

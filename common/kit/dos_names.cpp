@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
+#include "dos/cp437.h"
 
 namespace kit {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "kit/text.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace kit {
 

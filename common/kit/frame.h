@@ -2,7 +2,7 @@
 // shapes.
 #pragma once
 
-#include "platform/console.h"
+#include "dos/console.h"
 
 namespace kit {
 

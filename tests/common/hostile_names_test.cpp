@@ -25,7 +25,7 @@
 #include "bbs.h"
 #include "kit/records.h"
 #include "machine.h"
-#include "platform/replace_files.h"
+#include "dos/replace_files.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"

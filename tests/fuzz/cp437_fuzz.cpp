@@ -5,8 +5,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "dos/cp437.h"
+#include "dos/utf8.h"
 
 using namespace platform;
 

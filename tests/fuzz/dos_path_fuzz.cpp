@@ -7,7 +7,7 @@
 
 #include "fuzz_support.h"
 #include "kit/text.h"
-#include "platform/dos_path.h"
+#include "dos/dos_path.h"
 
 namespace {
 

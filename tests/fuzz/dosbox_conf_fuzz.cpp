@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/dosbox_conf.h"
+#include "dos/dosbox_conf.h"
 
 namespace {
 

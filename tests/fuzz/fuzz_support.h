@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "machine.h"
-#include "platform/dos.h"
-#include "platform/host_fs.h"
+#include "dos/dos.h"
+#include "seams/host_fs.h"
 
 namespace fuzz {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/key_decoder.h"
+#include "dos/key_decoder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "kit/locks.h"
-#include "platform/lock_files.h"
+#include "dos/lock_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in = fuzz::Bytes(data, size);

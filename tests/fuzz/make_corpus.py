@@ -55,7 +55,7 @@ SEEDS = {
         "malformed": b"\xc3(\xe2\x82\xed\xa0\x80\xc0\xaf\xf4\x90\x80\x80\xff\x80",
         "all_bytes": bytes(range(256)),
     },
-    "messages": {
+    "printed_lines": {
         "sentence": b"\x50setup: the program's directory C:\\" + b"x" * 70 + b"\\ is 74 characters long as DOS names it.",
         "narrow": b"\x05\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 ab cd efghijk",
         "malformed": b"\x03\xe9\xe9\xe9 \x80\x80 \xe2\x82 c",

@@ -12,8 +12,8 @@
 #include "fuzz_support.h"
 #include "kit/dos_names.h"
 #include "kit/records.h"
-#include "platform/cp437.h"
-#include "platform/messages.h"
+#include "dos/cp437.h"
+#include "dos/printed_lines.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_players.h"
 

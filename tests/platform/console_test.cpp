@@ -1,6 +1,6 @@
 // The console: key reads, the line reader, Ctrl-Break and what is written
 // after the screen.
-#include "platform/console.h"
+#include "dos/console.h"
 
 #include <algorithm>
 #include <functional>

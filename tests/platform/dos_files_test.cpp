@@ -1,5 +1,5 @@
 // DOS file services over the real host file system in a scratch tree.
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 
 #include <algorithm>
 #include <cerrno>

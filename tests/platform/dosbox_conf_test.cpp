@@ -1,7 +1,7 @@
 // A DOSBox configuration read as DOSBox 0.74-3 reads it: each case is a
 // configuration and what DOSBox, started with it, mounts (measured with
 // DOSBox 0.74-3 itself), or what the kit tells instead.
-#include "platform/dosbox_conf.h"
+#include "dos/dosbox_conf.h"
 
 #include <set>
 

@@ -1,7 +1,7 @@
 // The lines after a runtime error line and the notes on files not found:
 // the file by its DOS name and its host path, the cause as a look at the
 // file finds it, and what to do.
-#include "platform/failure_note.h"
+#include "dos/failure_note.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

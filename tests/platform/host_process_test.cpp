@@ -1,5 +1,5 @@
 // What the host tells of its machine: the moment it started.
-#include "platform/host_process.h"
+#include "host/posix_host_process.h"
 
 #include <chrono>
 #include <string>

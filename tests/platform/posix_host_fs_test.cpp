@@ -1,7 +1,7 @@
 // The real host's lock files and exit marks, on real files in a scratch
 // tree: who holds a file, removing the very entry a waiter saw, and the
 // files removed when a signal ends the program, however many there are.
-#include "platform/posix_host_fs.h"
+#include "host/posix_host_fs.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

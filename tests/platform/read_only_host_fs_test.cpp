@@ -1,13 +1,13 @@
 // The host of the reports: it refuses every change, and refuses what the
 // real host would refuse before it.
-#include "platform/read_only_host_fs.h"
+#include "dos/read_only_host_fs.h"
 
 #include <cerrno>
 
 #include <gtest/gtest.h>
 
 #include "machine.h"
-#include "platform/posix_host_fs.h"
+#include "host/posix_host_fs.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/text_screen.h"
+#include "dos/cp437.h"
+#include "dos/key_decoder.h"
+#include "seams/text_screen.h"
 
 namespace {
 

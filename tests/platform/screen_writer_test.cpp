@@ -1,6 +1,6 @@
 // What is sent to the terminal for a screen: a table of screens and the
 // bytes they give, the terminal's strings written as readable tokens.
-#include "platform/screen_writer.h"
+#include "dos/screen_writer.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 // Where a program starts, and why DOS may refuse it: the program's and the
 // current directory in DOS form, before anything is touched.
-#include "platform/start_place.h"
+#include "dos/start_place.h"
 
 #include <cerrno>
 #include <map>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/report.h"
+#include "dos/report.h"
 #include "setup/main_menu.h"
 #include "upgrade/upgrade_flow.h"
 

@@ -2,7 +2,7 @@
 // them: the padding a description asks for ("$<5>" after a cursor move on
 // a VT100) is never written to the screen as text, and a terminal with
 // flow control gets no pad characters either.
-#include "platform/terminfo_caps.h"
+#include "host/terminfo_caps.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "machine.h"
-#include "platform/screen_writer.h"
-#include "platform/text_screen.h"
+#include "dos/screen_writer.h"
+#include "seams/text_screen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // terminal that goes away says so instead of giving a key. A program that
 // a signal ends or stops leaves the terminal in the modes it found; one
 // that is continued takes it again and draws its whole screen.
-#include "platform/tty_terminal.h"
+#include "host/tty_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,8 +23,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_writer.h"
-#include "platform/terminfo_caps.h"
+#include "dos/screen_writer.h"
+#include "host/terminfo_caps.h"
 
 namespace {
 

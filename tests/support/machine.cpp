@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/report.h"
+#include "dos/report.h"
 
 namespace testing_support {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
-#include "platform/host_process.h"
-#include "platform/posix_host_fs.h"
+#include "dos/dos.h"
+#include "host/posix_host_process.h"
+#include "host/posix_host_fs.h"
 
 namespace testing_support {
 

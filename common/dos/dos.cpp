@@ -1,0 +1,94 @@
+#include "dos/dos.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+#include "dos/cp437.h"
+#include "dos/printed_lines.h"
+
+namespace platform {
+
+namespace {
+
+// The program's own name, "setup" of "C:\DOORS\KORV\setup".
+std::string ProgramName(const std::string& path) { return path.substr(path.find_last_of("\\:") + 1); }
+
+}  // namespace
+
+Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_path, ExitFn exit)
+    : files_(files),
+      replace_(files),
+      locks_(files, ProgramName(program_path)),
+      console_(terminal),
+      clock_(clock),
+      program_path_(std::move(program_path)),
+      exit_(std::move(exit)) {
+  console_.set_break_handler([this] {
+    console_.StartOwnRow();
+    console_.WriteLn("^C");
+    End(255, "");
+  });
+  console_.set_hangup_handler([this] { End(kHangUpExitCode, ""); });
+}
+
+void Dos::End(int code, const std::string& text, std::string note) {
+  end_note_ = std::move(note);
+  // The new files first: they are what the locks guard.
+  replace_.RemoveUnfinished();
+  locks_.GiveAll();
+  // What is written after the screen (the runtime error line the sysop
+  // quotes) starts in column 1 of a row of its own, wherever the program
+  // left the cursor.
+  if (!text.empty()) console_.StartOwnRow();
+  console_.Flush();
+  exit_(code, text);
+  std::abort();  // an ExitFn that returns is a fault of its own
+}
+
+void Dos::Exit(int code) {
+  for (const std::string& note : end_notes_) WriteNote(note);
+  End(code, "");
+}
+
+// The screen shows code page 437: a host path that has no form there
+// shows its other characters as "?".
+void Dos::WriteNote(const std::string& note) {
+  for (const std::string& line : FitLineList(note)) console_.WriteLn(Utf8ToCp437Shown(line));
+}
+
+void Dos::NoteAtEnd(std::string note) {
+  if (std::find(end_notes_.begin(), end_notes_.end(), note) == end_notes_.end()) end_notes_.push_back(std::move(note));
+}
+
+// A failure while the work before a failure runs ends the program with
+// that failure: it is the one that happened first in the order of the work.
+void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
+  FailAbout(err, where, step, std::move(note), "");
+}
+
+void Dos::Fail(DosError err, const Doing& doing, const std::source_location& where, int step) {
+  std::string note = err == DosError::kNameTwins ? files_.TakeNote() : std::string();
+  if (note.empty()) note = FailureNote(files_, err, doing, ProgramName(program_path_));
+  FailAbout(err, where, step, std::move(note), std::string(doing.name));
+}
+
+void Dos::FailAbout(DosError err, const std::source_location& where, int step, std::string note, std::string file) {
+  if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
+  // Taken out first: a failure within the work ends the program with it.
+  std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);
+  before_failure_.clear();
+  for (auto& [id, work] : works) work();
+  failed_file_ = std::move(file);
+  const std::string printed = note.empty() ? "" : FitLines(note);
+  End(Number(err), RuntimeErrorLine(err, PlaceOf(where, step)) + printed, std::move(note));
+}
+
+void Dos::Sleep(int ms) {
+  console_.Flush();
+  console_.CheckBreak();
+  clock_.Sleep(ms);
+  console_.CheckBreak();
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+// The lock files of the kit, and how a waiter tells who holds one. A lock
+// file is the guarded name with its last character replaced by "X"; its
+// existence alone is the lock for every program of the kind. A lock file
+// that the kit makes also says who holds it ("HOTK lock: setup, process
+// 4711 on bbs"), and the kit keeps the host's own lock on it for as long as
+// it holds it: the host gives that back by itself when its holder ends,
+// however it ends, so a waiter can tell a live holder from a dead one, also
+// on a file system that several machines share. Any lock file that
+// somebody holds the host's lock on is live, whoever made it.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/dos_error.h"
+#include "dos/dos_files.h"
+
+namespace platform {
+
+/// What stands at a lock's name, as a waiter sees it.
+struct LockLook {
+  enum Verdict {
+    kGone,     // nothing: try to take it again
+    kHeld,     // somebody holds the host's lock on it: wait on, never break
+    kDead,     // its holder is known to be gone: remove it at once
+    kUnknown,  // another program's that nobody holds (an empty file) or what cannot be told
+  };
+  Verdict verdict = kGone;
+  HostStat entry;          // the entry itself, to know it again
+  std::string holder;      // who holds it: as a lock of the kit says, or the first line of another's
+  bool host_lock = false;  // the host's lock tells about its holder
+};
+
+class LockFiles {
+ public:
+  /// `program` names the running program in the lock files it makes.
+  LockFiles(DosFiles& files, std::string program) : files_(files), program_(std::move(program)) {}
+  /// The handles of the locks still held are closed, their files left:
+  /// as when a process ends without a word.
+  ~LockFiles();
+  LockFiles(const LockFiles&) = delete;
+  LockFiles& operator=(const LockFiles&) = delete;
+
+  /// Makes the lock file `lock` with an exclusive create and holds it:
+  /// kFileExists when any entry has the name, or when another program
+  /// made its twin (the name in another case) while it was made.
+  [[nodiscard]] DosError Take(const DosName& lock);
+  /// What Take would answer now, for a program that only looks: kOk when
+  /// nothing has the name and its directory takes a new entry from the
+  /// running user, kFileExists when an entry has it, or the refusal.
+  [[nodiscard]] DosError MayTake(const DosName& lock);
+  /// What stands at `lock` now.
+  [[nodiscard]] DosError Look(const DosName& lock, LockLook* look);
+  /// Removes the very entry `look` saw, and only while it still is that
+  /// entry and (for a lock of the kit) nobody holds it: kOk also when it
+  /// has changed meanwhile or is held again, so the waiter looks again.
+  /// kAccessDenied for a directory or a read-only file, as DOS deletes.
+  [[nodiscard]] DosError Break(const DosName& lock, const LockLook& look);
+  /// Gives a lock this process holds back: its file goes, if it still is
+  /// the one it made. A lock it does not hold is deleted if it is there.
+  [[nodiscard]] DosError Give(const DosName& lock);
+  /// Gives every lock this process holds back, on the way out. Best
+  /// effort: nothing here may stop the program from ending.
+  void GiveAll();
+
+ private:
+  struct Held {
+    int fd;
+    HostStat file;
+  };
+
+  DosFiles& files_;
+  std::string program_;
+  std::map<std::string, Held> held_;  // by host path
+};
+
+/// The first words of a lock file that the kit made.
+inline constexpr std::string_view kKitLockMark = "HOTK lock: ";
+
+/// Who holds a lock of the kit, as the first bytes of its file `content`
+/// say: what follows kKitLockMark, without the line ends at its end;
+/// nullopt when the content does not start with the mark.
+std::optional<std::string> KitLockHolder(std::string_view content);
+/// Who holds another program's lock, as the first bytes of its file
+/// `content` may say ("LORDCFG.EXE node 3"): its first line, without the
+/// blanks at its end, a control code in it shown as "?"; "another program"
+/// when that line is empty.
+std::string ForeignLockHolder(std::string_view content);
+
+}  // namespace platform
