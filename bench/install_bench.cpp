@@ -27,14 +27,14 @@
 #include <string>
 
 #include "bench_util.h"
+#include "dos/dos.h"
+#include "host/posix_host_fs.h"
+#include "host/posix_host_process.h"
+#include "host/system_clock.h"
 #include "kit/files.h"
 #include "kit/locks.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
-#include "dos/dos.h"
-#include "host/posix_host_process.h"
-#include "host/posix_host_fs.h"
-#include "host/system_clock.h"
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
 #include "setup/state.h"

@@ -1,9 +1,9 @@
 #include "setup/game_dir.h"
 
+#include "dos/key_decoder.h"
 #include "kit/files.h"
 #include "kit/frame.h"
 #include "kit/game_files.h"
-#include "dos/key_decoder.h"
 
 namespace setup {
 

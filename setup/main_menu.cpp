@@ -1,10 +1,10 @@
 #include "setup/main_menu.h"
 
+#include "dos/key_decoder.h"
 #include "kit/dos_names.h"
 #include "kit/files.h"
 #include "kit/frame.h"
 #include "kit/game_files.h"
-#include "dos/key_decoder.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "dos/dos.h"
 #include "kit/records.h"
 #include "kit/text.h"
-#include "dos/dos.h"
 
 namespace setup {
 

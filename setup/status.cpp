@@ -3,12 +3,12 @@
 #include <optional>
 #include <vector>
 
+#include "dos/report.h"
 #include "kit/dos_names.h"
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
 #include "kit/text_file.h"
-#include "dos/report.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/launcher.h"

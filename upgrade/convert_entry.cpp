@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "dos/report.h"
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text_file.h"
-#include "dos/report.h"
 #include "upgrade/convert_config.h"
 
 namespace upgrade {

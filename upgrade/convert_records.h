@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
 #include "kit/record_file.h"
 #include "kit/rewrite.h"
 #include "kit/text.h"
-#include "dos/dos.h"
 
 namespace upgrade {
 

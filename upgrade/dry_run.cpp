@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dos/report.h"
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
-#include "dos/report.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
 #include "upgrade/convert_players.h"

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "seams/clock.h"
 #include "dos/console.h"
 #include "dos/dos_error.h"
 #include "dos/dos_files.h"
@@ -18,6 +17,7 @@
 #include "dos/lock_files.h"
 #include "dos/replace_files.h"
 #include "dos/runtime_error.h"
+#include "seams/clock.h"
 #include "seams/terminal.h"
 
 namespace platform {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "seams/clock.h"
 #include "dos/dos.h"
+#include "seams/clock.h"
 #include "seams/host_fs.h"
 #include "seams/host_process.h"
 

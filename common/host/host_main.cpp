@@ -12,13 +12,13 @@
 #include <cstring>
 #include <string>
 
-#include "host/system_clock.h"
 #include "dos/cp437.h"
 #include "dos/dos_files.h"
-#include "host/posix_host_process.h"
 #include "dos/printed_lines.h"
-#include "host/posix_host_fs.h"
 #include "dos/report.h"
+#include "host/posix_host_fs.h"
+#include "host/posix_host_process.h"
+#include "host/system_clock.h"
 #include "host/tty_terminal.h"
 
 namespace platform {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "kit/text.h"
 #include "dos/dos.h"
+#include "kit/text.h"
 
 namespace kit {
 

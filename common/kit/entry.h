@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "kit/text.h"
 #include "dos/dos.h"
+#include "kit/text.h"
 
 namespace kit {
 

@@ -23,9 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "bbs.h"
+#include "dos/replace_files.h"
 #include "kit/records.h"
 #include "machine.h"
-#include "dos/replace_files.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
 #include "setup/game_dir.h"

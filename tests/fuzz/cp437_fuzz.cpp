@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
 #include "dos/cp437.h"
 #include "dos/utf8.h"
+#include "fuzz_support.h"
 
 using namespace platform;
 

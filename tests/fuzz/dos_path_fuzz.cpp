@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/dos_path.h"
 #include "fuzz_support.h"
 #include "kit/text.h"
-#include "dos/dos_path.h"
 
 namespace {
 

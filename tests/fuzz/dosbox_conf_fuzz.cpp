@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "fuzz_support.h"
 #include "dos/dosbox_conf.h"
+#include "fuzz_support.h"
 
 namespace {
 

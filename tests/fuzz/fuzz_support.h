@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine.h"
 #include "dos/dos.h"
+#include "machine.h"
 #include "seams/host_fs.h"
 
 namespace fuzz {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
 #include "dos/key_decoder.h"
+#include "fuzz_support.h"
 
 namespace {
 

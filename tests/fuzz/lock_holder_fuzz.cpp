@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "dos/lock_files.h"
 #include "fuzz_support.h"
 #include "kit/locks.h"
-#include "dos/lock_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view in = fuzz::Bytes(data, size);

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
 #include "dos/printed_lines.h"
 #include "dos/utf8.h"
+#include "fuzz_support.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <string>
 
+#include "dos/cp437.h"
+#include "dos/printed_lines.h"
 #include "fuzz_support.h"
 #include "kit/dos_names.h"
 #include "kit/records.h"
-#include "dos/cp437.h"
-#include "dos/printed_lines.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_players.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine.h"
 #include "host/posix_host_fs.h"
+#include "machine.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "machine.h"
 #include "dos/screen_writer.h"
+#include "machine.h"
 #include "seams/text_screen.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "host/posix_host_process.h"
 #include "host/posix_host_fs.h"
+#include "host/posix_host_process.h"
 
 namespace testing_support {
 
