@@ -156,3 +156,26 @@ TEST(StatusTest, TellsWhatStandsWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace setup_test;
+
+// What a configuration holds reaches the report in its printed form only:
+// the escapes that would set a window's title, write the clipboard or clear
+// the screen of whoever reads the report show as "\xHH", and no byte but
+// the line ends is a control code.
+TEST(StatusTest, BytesOfAConfigurationArePrintedInTheirVisibleForm) {
+  const std::string evil = "\x1b]0;EVIL\x07\x1b]52;c;aGk=\x07\x1b[2J";
+  Machine m;
+  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD" + evil + "\\", "Joe" + evil));
+  std::string out;
+  EXPECT_EQ(m.Report(setup::ReportStatus, out), 0);
+  EXPECT_TRUE(FitsIn80Columns(out)) << out;
+  for (const char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << out;
+  const std::string shown = "\\x1b]0;EVIL\\x07\\x1b]52;c;aGk=\\x07\\x1b[2J";
+  EXPECT_NE(out.find("Sysop's name: Joe" + shown), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\LORD" + shown), std::string::npos) << out;
+}
+
+}  // namespace
