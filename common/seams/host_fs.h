@@ -151,7 +151,7 @@ class HostFs {
   /// Takes the exit mark off the file this process made at `path` (it has
   /// taken its place, or is gone). What bears the mark, and still is the
   /// file that was marked, is removed when the process is ended by a
-  /// signal (RemoveMarkedAtSignal of the real host).
+  /// signal (on the real host, an undo step of its signal handler).
   virtual void UnmarkForExit(const std::string& path) { (void)path; }
 
   /// The time now as the file system stamps the files it changes, in
