@@ -108,7 +108,7 @@ class HostFs {
   /// Gives back, without waiting, the handle of a file that was only read
   /// and whose last name is gone: closing it frees the file's room on the
   /// disk, which a host may do while the program goes on.
-  virtual void CloseWhenIdle(int fd) { (void)Close(fd); }
+  virtual void CloseWhenIdle(int fd) = 0;
 
   /// Removes the entry at `path` (a link itself, never what it points to).
   [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
@@ -152,7 +152,7 @@ class HostFs {
   /// taken its place, or is gone). What bears the mark, and still is the
   /// file that was marked, is removed when the process is ended by a
   /// signal (on the real host, an undo step of its signal handler).
-  virtual void UnmarkForExit(const std::string& path) { (void)path; }
+  virtual void UnmarkForExit(const std::string& path) = 0;
 
   /// The time now as the file system stamps the files it changes, in
   /// nanoseconds since 1970: a change made from now on gets this time or a
