@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/cp437.h"
 #include "dos/report.h"
 #include "kit/entry.h"
 #include "kit/files.h"
