@@ -100,9 +100,9 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
     look->verdict = LockLook::kHeld;
     if (!kit) look->holder = ForeignLockHolder(probe.content);
   } else if (boot > 0 && probe.entry.ctime_ns < boot) {
-    look->verdict = LockLook::kDead;
+    look->verdict = LockLook::kBeforeBoot;
   } else if (kit && probe.held == 0) {
-    look->verdict = LockLook::kDead;
+    look->verdict = LockLook::kHolderGone;
   } else {
     look->verdict = LockLook::kUnknown;
   }

@@ -22,11 +22,15 @@ namespace platform {
 /// What stands at a lock's name, as a waiter sees it.
 struct LockLook {
   enum Verdict {
-    kGone,     // nothing: try to take it again
-    kHeld,     // somebody holds the host's lock on it: wait on, never break
-    kDead,     // its holder is known to be gone: remove it at once
-    kUnknown,  // another program's that nobody holds (an empty file) or what cannot be told
+    kGone,  // nothing: try to take it again
+    kHeld,  // somebody holds the host's lock (flock) on it: wait on, never break
+    // It has no live holder, so it is removed at once:
+    kHolderGone,  // a lock of the kit that nobody holds the host's lock on: its holder has ended
+    kBeforeBoot,  // made before the machine started, and nobody holds it, whoever made it
+    kUnknown,     // another program's that nobody holds (an empty file) or what cannot be told
   };
+  /// Whether it has no live holder (kHolderGone, kBeforeBoot).
+  bool dead() const { return verdict == kHolderGone || verdict == kBeforeBoot; }
   Verdict verdict = kGone;
   HostStat entry;          // the entry itself, to know it again
   std::string holder;      // who holds it: as a lock of the kit says, or the first line of another's

@@ -77,7 +77,7 @@ void AcquireLock(Dos& dos, const DosName& name) {
     FailOnError(dos, locks.Look(lock, &look), Doing{"Looking at the lock file", lock});
     const uint64_t now = dos.clock().Ticks();
     bool broken = false;
-    if (look.verdict == platform::LockLook::kDead) {
+    if (look.dead()) {
       FailOnError(dos, locks.Break(lock, look), Doing{"Removing the stale lock file", lock});
       broken = true;
     } else if (look.verdict != platform::LockLook::kGone) {
@@ -123,7 +123,7 @@ void ClearDeadLock(Dos& dos, const DosName& name) {
   const DosName lock = LockName(name);
   if (!FileExists(dos, lock)) return;
   platform::LockLook look;
-  if (dos.locks().Look(lock, &look) == DosError::kOk && look.verdict == platform::LockLook::kDead) {
+  if (dos.locks().Look(lock, &look) == DosError::kOk && look.dead()) {
     (void)dos.locks().Break(lock, look);
   }
 }
