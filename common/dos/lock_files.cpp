@@ -142,13 +142,7 @@ DosError LockFiles::Give(const DosName& lock) {
 }
 
 void LockFiles::GiveAll() {
-  HostFs& fs = files_.host();
-  for (const auto& [host, held] : held_) {
-    HostStat now;
-    if (fs.Lstat(host, &now) == 0 && now.SameFile(held.file)) (void)fs.Unlink(host);
-    fs.UnmarkForExit(host);
-    (void)fs.Close(held.fd);
-  }
+  for (const auto& [host, held] : held_) ReplaceFiles::RemoveOwn(files_.host(), host, held.file, held.fd);
   held_.clear();
 }
 

@@ -167,16 +167,17 @@ DosError ReplaceFiles::RemoveSibling(const SiblingFile& sibling) {
   return DosErrorFromErrno(err, IoKind::kOther);
 }
 
-// Only what still is the file this run made goes; the hold goes after it.
 void ReplaceFiles::RemoveUnfinished() {
-  HostFs& fs = files_.host();
-  for (const auto& [host, made] : unfinished_) {
-    HostStat now;
-    if (fs.Lstat(host, &now) == 0 && now.SameFile(made.made)) (void)fs.Unlink(host);
-    fs.UnmarkForExit(host);
-    if (made.keep >= 0) (void)fs.Close(made.keep);
-  }
+  for (const auto& [host, made] : unfinished_) RemoveOwn(files_.host(), host, made.made, made.keep);
   unfinished_.clear();
+}
+
+// Only what still is the file this run made goes; the hold goes after it.
+void ReplaceFiles::RemoveOwn(HostFs& fs, const std::string& host, const HostStat& made, int fd) {
+  HostStat now;
+  if (fs.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs.Unlink(host);
+  fs.UnmarkForExit(host);
+  if (fd >= 0) (void)fs.Close(fd);
 }
 
 }  // namespace platform

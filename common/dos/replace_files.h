@@ -89,6 +89,12 @@ class ReplaceFiles {
   static void SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
                              const std::function<bool(const std::string&)>& ours);
 
+  /// Removes the entry at `host` if it still is `made`, a file this
+  /// process made there (a new file or a lock file), takes its exit mark
+  /// off and closes `fd`, which holds the host's lock on it (-1: none).
+  /// Best effort, on the way out: the removal goes before the host's lock.
+  static void RemoveOwn(HostFs& fs, const std::string& host, const HostStat& made, int fd);
+
  private:
   struct Unfinished {
     HostStat made;
