@@ -1,12 +1,12 @@
 // The lock files of the kit, and how a waiter tells who holds one. A lock
 // file is the guarded name with its last character replaced by "X"; its
 // existence alone is the lock for every program of the kind. A lock file
-// that the kit makes also says who holds it ("HOTK lock: setup, process
-// 4711 on bbs"), and the kit keeps the host's own lock on it for as long as
-// it holds it: the host gives that back by itself when its holder ends,
+// that the kit makes also says who holds it ("HOTK lock: setup, process 4711
+// on bbs"), and the kit keeps the host's own lock (flock) on it for as long
+// as it holds it: the host gives that back by itself when its holder ends,
 // however it ends, so a waiter can tell a live holder from a dead one, also
-// on a file system that several machines share. Any lock file that
-// somebody holds the host's lock on is live, whoever made it.
+// on a file system that several machines share. Any lock file that somebody
+// holds the host's lock on is live, whoever made it.
 #pragma once
 
 #include <map>
@@ -47,9 +47,9 @@ class LockFiles {
   LockFiles(const LockFiles&) = delete;
   LockFiles& operator=(const LockFiles&) = delete;
 
-  /// Makes the lock file `lock` with an exclusive create and holds it:
-  /// kFileExists when any entry has the name, or when another program
-  /// made its twin (the name in another case) while it was made.
+  /// Makes the lock file `lock` with an exclusive create (O_CREAT | O_EXCL)
+  /// and holds it: kFileExists when any entry has the name, or when another
+  /// program made its twin (the name in another case) while it was made.
   [[nodiscard]] DosError Take(const DosName& lock);
   /// What Take would answer now, for a program that only looks: kOk when
   /// nothing has the name and its directory takes a new entry from the

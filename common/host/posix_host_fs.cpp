@@ -151,7 +151,7 @@ int Mark(const std::string& path, int fd, bool lock) {
 // A name of this process's own beside `path`, for a file made whole before
 // it takes its name or an entry moved aside before it is removed:
 // "3rdparty.daX.$$$4711.3". A sweep of leftovers knows such names, and
-// judges them by the host's lock on them.
+// judges them by the host's lock (flock) on them.
 std::string OwnName(const std::string& path) {
   static std::atomic<unsigned> made{0};
   return path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
@@ -439,20 +439,21 @@ int PosixHostFs::SyncDir(const std::string& path) {
   return err == EINVAL ? 0 : err;
 }
 
-// Lock files are readable by everybody, whatever the umask: a waiter of
-// another user must be able to tell who holds the lock.
+// Lock files are readable by everybody, whatever the umask (an fchmod to
+// 0644 after the create): a waiter of another user must be able to tell
+// who holds the lock.
 //
 // The lock is made whole (its content written, the host's lock on it taken)
-// under a name of this process's own beside it, and then linked to its
-// name in one step, which fails when any entry has the name: no waiter
-// ever finds it empty, as one killed between its create and its write
-// would leave it, which would look like another program's lock. The name
-// of its own is swept as a leftover if the process dies before it is
-// gone: the host's lock, taken at once, tells a sweep that it is still
-// being made; one that a sweep took for a leftover in the moment before
-// that lock (it is no longer at its name once the lock is held) is made
-// again under another name. Where the file system has no hard links, the
-// lock is made at its name directly.
+// under a name of this process's own beside it, and then linked to its name
+// in one step (link), which fails when any entry has the name: no waiter
+// ever finds it empty, as one killed between its create and its write would
+// leave it, which would look like another program's lock. The name of its
+// own is swept as a leftover if the process dies before it is gone: the
+// host's lock, taken at once, tells a sweep that it is still being made;
+// one that a sweep took for a leftover in the moment before that lock (it
+// is no longer at its name once the lock is held) is made again under
+// another name. Where the file system has no hard links, the lock is made
+// at its name directly.
 int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
   struct stat s;
   if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
