@@ -36,10 +36,12 @@ platform::LockLook LookAtLock(Dos& dos, const DosName& name);
 /// Gives the lock of `name` back: its file goes, if it still is the one
 /// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);
-/// Removes the lock file of `name` if a lock of the kit stands there whose
-/// holder is gone (a run killed after its rewrite was through, before it
-/// gave the lock back), for a program that passes over `name` without
-/// taking its lock. Best effort: anything else is left as it is.
+/// Removes the lock file of `name` if one stands there that has no live
+/// holder (LockLook::dead: a lock of the kit that nobody holds, as a run
+/// killed after its rewrite was through leaves it, or any lock file from
+/// before the machine started that nobody holds), for a program that
+/// passes over `name` without taking its lock. Best effort: anything else
+/// is left as it is.
 void ClearDeadLock(Dos& dos, const DosName& name);
 /// Takes the lock of an existing file and returns true; when the file is
 /// missing, says so on the screen and ends the program with exit code 0.
