@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "dos/cp437.h"
 #include "dos/report.h"
 #include "kit/dos_names.h"
 #include "kit/entry.h"
@@ -130,7 +131,7 @@ void ReportGame(Dos& dos, Game& game, std::string& out) {
     if (const auto twins = TwinsOf(dos, list)) {
       ReportTwins(out, "LORD's list " + Shown(list), *twins, 2);
     } else if (!kit::FileExists(dos, list)) {
-      ReportLines(out, "Launch line: " + platform::NotFoundNote(dos.files(), "LORD's list", list), 2);
+      ReportLines(out, "Launch line: " + kit::NotFoundNote(dos.files(), "LORD's list", list), 2);
     } else {
       ReportLaunchLine(dos, game.n, list, out);
     }

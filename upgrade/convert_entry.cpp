@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dos/report.h"
+#include "dos/cp437.h"
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -32,8 +32,7 @@ Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where) {
     const Text game_dir = kit::GameDirOf(dos, n);
     const std::string remedy = "correct the path in that file, or move the game's directory " +
                                platform::Shown(game_dir.substr(0, game_dir.size() - 1)) + " aside";
-    const platform::DosName list_name(list);  // the Doing refers to it
-    kit::Doing doing{"Looking for LORD's list", list_name};
+    kit::Doing doing{"Looking for LORD's list", list};
     doing.named_in = config_file;
     doing.remedy = remedy;
     kit::FailOnError(dos, err, doing, where, 4);

@@ -34,7 +34,7 @@ inline uint64_t OpenWholeRecords(Dos& dos, kit::RecordFile& file, const Text& fr
   if (file.size() % record_size != 0) {
     const std::string why = "its " + std::to_string(file.size()) + " bytes are no whole number of records of " +
                             std::to_string(record_size) + " bytes";
-    dos.Fail(platform::DosError::kDiskReadError, platform::Doing{"Reading", from, why}, where, 3);
+    kit::Fail(dos, platform::DosError::kDiskReadError, kit::Doing{"Reading", from, why}, where, 3);
   }
   return file.size() / record_size;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dos/cp437.h"
 #include "dos/report.h"
 #include "kit/entry.h"
 #include "kit/files.h"
@@ -88,7 +89,8 @@ class Watcher final : public SweepWatcher {
             "Lock: a run waits at " + name + " for as long as its holder (" + Shown(look.holder) +
                 ") keeps it; Ctrl-C ends the wait.");
         break;
-      case platform::LockLook::kDead:
+      case platform::LockLook::kHolderGone:
+      case platform::LockLook::kBeforeBoot:
         Add(Finding::kLock, at, "Lock: a run removes " + name + " at once: its holder is gone.").changes = {
             HostOf(lock.text())};
         break;

@@ -85,8 +85,8 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher
   // The new files of several games share their waits for the disk; at most
   // the bound (64 MiB) of them wait beyond the one being written. The
   // batch commits in the order of its rewrites, so every player file still
-  // takes its new content before any configuration does, and one flush of
-  // a game's directory serves both.
+  // takes its new content before any configuration does, and one flush
+  // (fsync) of a game's directory serves both.
   kit::RewriteBatch batch(dos, bounds, watcher);
   Sweep(
       dos, SweepWatcher::kPlayerFiles, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); },

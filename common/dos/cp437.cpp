@@ -88,6 +88,13 @@ std::string Utf8ToCp437Shown(std::string_view utf8) {
   return out;
 }
 
+// A control code keeps its byte, which the printed form shows as "\xHH".
+std::string Shown(const std::string& cp437) {
+  std::string out;
+  for (const char c : cp437) out += static_cast<uint8_t>(c) < 0x20 ? std::string(1, c) : *Cp437ToUtf8({&c, 1});
+  return out;
+}
+
 void AppendUtf8(char32_t ch, std::string& out) {
   if (ch < 0x80) {
     out += static_cast<char>(ch);

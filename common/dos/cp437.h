@@ -30,6 +30,9 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 /// form there shows as "?", and so does each byte that begins no
 /// well-formed UTF-8 character.
 std::string Utf8ToCp437Shown(std::string_view utf8);
+/// A DOS text (code page 437) as UTF-8, for the words printed beside the
+/// screen; a control code keeps its byte, for the printed form to show.
+std::string Shown(const std::string& cp437);
 /// Appends the UTF-8 bytes of `ch` to `out`.
 void AppendUtf8(char32_t ch, std::string& out);
 

@@ -63,17 +63,7 @@ void Dos::NoteAtEnd(std::string note) {
 
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
-void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note) {
-  FailAbout(err, where, step, std::move(note), "");
-}
-
-void Dos::Fail(DosError err, const Doing& doing, const std::source_location& where, int step) {
-  std::string note = err == DosError::kNameTwins ? files_.TakeNote() : std::string();
-  if (note.empty()) note = FailureNote(files_, err, doing, ProgramName(program_path_));
-  FailAbout(err, where, step, std::move(note), std::string(doing.name));
-}
-
-void Dos::FailAbout(DosError err, const std::source_location& where, int step, std::string note, std::string file) {
+void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note, std::string file) {
   if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
   // Taken out first: a failure within the work ends the program with it.
   std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);

@@ -13,7 +13,6 @@
 #include "dos/console.h"
 #include "dos/dos_error.h"
 #include "dos/dos_files.h"
-#include "dos/failure_note.h"
 #include "dos/lock_files.h"
 #include "dos/replace_files.h"
 #include "dos/runtime_error.h"
@@ -63,16 +62,15 @@ class Dos {
   /// The runtime failure: a line end on the screen when the cursor is not
   /// in column 1, the screen flushed, the terminal given back, the runtime
   /// error line written (so in column 1 of a row of its own), then `note`
-  /// (for a name two entries answer to, the file services' word of them)
-  /// broken into lines of 80 columns, and the program ends with `err`'s
-  /// number as its exit code. Files are not closed.
-  [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {});
-  /// The same, the note telling what `doing` was doing, to which file, why
-  /// it failed and what to do (FailureNote).
-  [[noreturn]] void Fail(DosError err, const Doing& doing, const std::source_location& where, int step = 0);
-  /// The DOS name of the file that the last runtime failure was about (the
-  /// one its Doing named), or "" when it named none: what a report that goes
-  /// on after a failure tells two failures of one file by.
+  /// (when empty, for a name two entries answer to, the file services'
+  /// word of them) broken into lines of 80 columns, and the program ends
+  /// with `err`'s number as its exit code. Files are not closed. `file` is
+  /// the DOS name of the file the failure is about, if any.
+  [[noreturn]] void Fail(DosError err, const std::source_location& where, int step = 0, std::string note = {},
+                         std::string file = {});
+  /// The DOS name of the file that the last runtime failure was about, or
+  /// "" when it named none: what a report that goes on after a failure
+  /// tells two failures of one file by.
   const std::string& failed_file() const { return failed_file_; }
   /// The note of the runtime failure that ends the program now, as it was
   /// made (not yet fitted into lines nor put in its printed form); empty for
@@ -111,8 +109,6 @@ class Dos {
 
  private:
   [[noreturn]] void End(int code, const std::string& text, std::string note = {});
-  [[noreturn]] void FailAbout(DosError err, const std::source_location& where, int step, std::string note,
-                              std::string file);
 
   DosFiles& files_;
   ReplaceFiles replace_;

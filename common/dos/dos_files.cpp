@@ -317,7 +317,8 @@ DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& ver
   return DosError::kOk;
 }
 
-// The new directory's entry is pushed to the disk at once: files written
+// The new directory's entry is pushed to the disk (fsync of its parent)
+// at once: files written
 // into it later must not be lost with it at a power failure.
 DosError DosFiles::MakeDir(const DosName& name) {
   Resolved r;

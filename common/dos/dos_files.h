@@ -115,10 +115,11 @@ class DosFiles {
   [[nodiscard]] DosError FileSize(int handle, uint64_t* size);
   /// The version of the open file.
   [[nodiscard]] DosError VersionOf(int handle, FileVersion* version);
-  /// Pushes the data of each file to the disk; `*errs` gets each one's
-  /// answer, in the same order.
+  /// Pushes the data of each file to the disk (fsync); `*errs` gets each
+  /// one's answer, in the same order.
   void CommitEach(const std::vector<int>& handles, std::vector<DosError>* errs);
-  /// Starts pushing the file's data to the disk without waiting (a hint).
+  /// Starts pushing the file's data to the disk without waiting (a hint:
+  /// HostFs::StartWriteback).
   void StartWriteback(int handle) { fs_.StartWriteback(handle); }
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] DosError Close(int handle);
@@ -132,7 +133,7 @@ class DosFiles {
   /// replaced since.
   [[nodiscard]] DosError DeleteIfUnchanged(const DosName& name, const FileVersion& version);
   /// Creates one directory level and pushes its parent's entries to the
-  /// disk: kAccessDenied when the name exists, kPathNotFound when its
+  /// disk (fsync of the parent): kAccessDenied when the name exists, kPathNotFound when its
   /// parent does not.
   [[nodiscard]] DosError MakeDir(const DosName& name);
   /// kOk when a new file may take the place of the file `name` names, or
@@ -141,8 +142,8 @@ class DosFiles {
   /// (a file of another user that DOS would call writable).
   [[nodiscard]] DosError MayReplace(const DosName& name);
 
-  /// Pushes the entries of the host directories `dirs` to the disk;
-  /// `*errs` gets each one's answer.
+  /// Pushes the entries of the host directories `dirs` to the disk (fsync
+  /// of each directory); `*errs` gets each one's answer.
   void SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs);
   /// The host directory that holds what `name` names.
   [[nodiscard]] DosError HostDirectoryOf(const DosName& name, std::string* dir);

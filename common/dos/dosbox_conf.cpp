@@ -147,33 +147,24 @@ bool IsProgram(std::string_view command, std::string_view name) {
 std::vector<std::string> Words(std::string_view s) {
   std::vector<std::string> words;
   std::string word;
-  bool in_word = false;
-  bool in_quote = false;
+  char ends = 0;  // what ends the word being read: '"' in a quote, ' ' elsewhere; 0 between words
   for (const char c : s) {
-    if (in_quote) {
-      if (c != '"') {
+    if (ends == 0) {
+      if (c == '"') {
+        ends = '"';
+      } else if (c != ' ') {
         word += c;
-      } else {
-        in_quote = false;
-        words.push_back(std::move(word));
-        word.clear();
+        ends = ' ';
       }
-    } else if (in_word) {
-      if (c != ' ') {
-        word += c;
-      } else {
-        in_word = false;
-        words.push_back(std::move(word));
-        word.clear();
-      }
-    } else if (c == '"') {
-      in_quote = true;
-    } else if (c != ' ') {
+    } else if (c != ends) {
       word += c;
-      in_word = true;
+    } else {
+      ends = 0;
+      words.push_back(std::move(word));
+      word.clear();
     }
   }
-  if (in_word || in_quote) words.push_back(std::move(word));
+  if (ends != 0) words.push_back(std::move(word));
   return words;
 }
 

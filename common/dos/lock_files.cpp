@@ -73,14 +73,14 @@ DosError LockFiles::MayTake(const DosName& lock) {
   return DosErrorFromErrno(files_.host().MayWrite(r.parent), IoKind::kOther);
 }
 
-// The host's lock is asked first: a lock file that somebody holds it on is
-// live, whatever it holds and whenever it was made (another program's that
-// takes that lock too, a run of the kit in another container, or on
-// another machine that shares the file system and started before this
-// one). A lock file from before the machine started that nobody holds has
-// no live holder, whoever made it: that is how a lock comes back after a
-// power failure, its removal never having reached the disk, and perhaps
-// its content neither.
+// The host's lock (flock) is asked first: a lock file that somebody holds it
+// on is live, whatever it holds and whenever it was made (another program's
+// that takes that lock too, a run of the kit in another container, or on
+// another machine that shares the file system and started before this one).
+// A lock file from before the machine started that nobody holds has no live
+// holder, whoever made it: that is how a lock comes back after a power
+// failure, its removal never having reached the disk, and perhaps its
+// content neither.
 DosError LockFiles::Look(const DosName& lock, LockLook* look) {
   *look = LockLook{};
   std::string host;
@@ -100,9 +100,9 @@ DosError LockFiles::Look(const DosName& lock, LockLook* look) {
     look->verdict = LockLook::kHeld;
     if (!kit) look->holder = ForeignLockHolder(probe.content);
   } else if (boot > 0 && probe.entry.ctime_ns < boot) {
-    look->verdict = LockLook::kDead;
+    look->verdict = LockLook::kBeforeBoot;
   } else if (kit && probe.held == 0) {
-    look->verdict = LockLook::kDead;
+    look->verdict = LockLook::kHolderGone;
   } else {
     look->verdict = LockLook::kUnknown;
   }
@@ -142,13 +142,7 @@ DosError LockFiles::Give(const DosName& lock) {
 }
 
 void LockFiles::GiveAll() {
-  HostFs& fs = files_.host();
-  for (const auto& [host, held] : held_) {
-    HostStat now;
-    if (fs.Lstat(host, &now) == 0 && now.SameFile(held.file)) (void)fs.Unlink(host);
-    fs.UnmarkForExit(host);
-    (void)fs.Close(held.fd);
-  }
+  for (const auto& [host, held] : held_) ReplaceFiles::RemoveOwn(files_.host(), host, held.file, held.fd);
   held_.clear();
 }
 

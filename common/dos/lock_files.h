@@ -1,12 +1,12 @@
 // The lock files of the kit, and how a waiter tells who holds one. A lock
 // file is the guarded name with its last character replaced by "X"; its
 // existence alone is the lock for every program of the kind. A lock file
-// that the kit makes also says who holds it ("HOTK lock: setup, process
-// 4711 on bbs"), and the kit keeps the host's own lock on it for as long as
-// it holds it: the host gives that back by itself when its holder ends,
+// that the kit makes also says who holds it ("HOTK lock: setup, process 4711
+// on bbs"), and the kit keeps the host's own lock (flock) on it for as long
+// as it holds it: the host gives that back by itself when its holder ends,
 // however it ends, so a waiter can tell a live holder from a dead one, also
-// on a file system that several machines share. Any lock file that
-// somebody holds the host's lock on is live, whoever made it.
+// on a file system that several machines share. Any lock file that somebody
+// holds the host's lock on is live, whoever made it.
 #pragma once
 
 #include <map>
@@ -22,11 +22,15 @@ namespace platform {
 /// What stands at a lock's name, as a waiter sees it.
 struct LockLook {
   enum Verdict {
-    kGone,     // nothing: try to take it again
-    kHeld,     // somebody holds the host's lock on it: wait on, never break
-    kDead,     // its holder is known to be gone: remove it at once
-    kUnknown,  // another program's that nobody holds (an empty file) or what cannot be told
+    kGone,  // nothing: try to take it again
+    kHeld,  // somebody holds the host's lock (flock) on it: wait on, never break
+    // It has no live holder, so it is removed at once:
+    kHolderGone,  // a lock of the kit that nobody holds the host's lock on: its holder has ended
+    kBeforeBoot,  // made before the machine started, and nobody holds it, whoever made it
+    kUnknown,     // another program's that nobody holds (an empty file) or what cannot be told
   };
+  /// Whether it has no live holder (kHolderGone, kBeforeBoot).
+  bool dead() const { return verdict == kHolderGone || verdict == kBeforeBoot; }
   Verdict verdict = kGone;
   HostStat entry;          // the entry itself, to know it again
   std::string holder;      // who holds it: as a lock of the kit says, or the first line of another's
@@ -43,9 +47,9 @@ class LockFiles {
   LockFiles(const LockFiles&) = delete;
   LockFiles& operator=(const LockFiles&) = delete;
 
-  /// Makes the lock file `lock` with an exclusive create and holds it:
-  /// kFileExists when any entry has the name, or when another program
-  /// made its twin (the name in another case) while it was made.
+  /// Makes the lock file `lock` with an exclusive create (O_CREAT | O_EXCL)
+  /// and holds it: kFileExists when any entry has the name, or when another
+  /// program made its twin (the name in another case) while it was made.
   [[nodiscard]] DosError Take(const DosName& lock);
   /// What Take would answer now, for a program that only looks: kOk when
   /// nothing has the name and its directory takes a new entry from the

@@ -6,12 +6,12 @@ namespace platform {
 
 int ReadOnlyHostFs::Open(const std::string& p, HostOpen m, int* fd) {
   switch (m) {
-    case HostOpen::kRead: return ForwardingHostFs::Open(p, HostOpen::kRead, fd);
+    case HostOpen::kRead: return inner_.Open(p, HostOpen::kRead, fd);
     // What refuses the run its open for writing refuses this one too: a
     // file the running user may not write.
     case HostOpen::kReadWrite:
       if (const int err = MayWrite(p); err != 0) return err;
-      return ForwardingHostFs::Open(p, HostOpen::kRead, fd);
+      return inner_.Open(p, HostOpen::kRead, fd);
     default: return EROFS;
   }
 }

@@ -35,11 +35,11 @@ int64_t SiblingOwner(const std::string& name) {
 
 }  // namespace
 
-// A file nobody holds the host's lock on has no maker left: it goes, that
-// very entry and only while still nobody holds it. Where the host cannot
-// tell (a file system without such locks), the process number in the name
-// is asked, as sound as it is among this machine's processes: one of a run
-// that is still going is its own business, and one at this process's own
+// A file nobody holds the host's lock (flock) on has no maker left: it goes,
+// that very entry and only while still nobody holds it. Where the host
+// cannot tell (a file system without such locks), the process number in the
+// name is asked, as sound as it is among this machine's processes: one of a
+// run that is still going is its own business, and one at this process's own
 // number that this run did not make was left by an earlier run under the
 // same number, or planted there. Whatever is no regular file has no maker
 // among the kit's runs and goes, never opened.
@@ -167,16 +167,17 @@ DosError ReplaceFiles::RemoveSibling(const SiblingFile& sibling) {
   return DosErrorFromErrno(err, IoKind::kOther);
 }
 
-// Only what still is the file this run made goes; the hold goes after it.
 void ReplaceFiles::RemoveUnfinished() {
-  HostFs& fs = files_.host();
-  for (const auto& [host, made] : unfinished_) {
-    HostStat now;
-    if (fs.Lstat(host, &now) == 0 && now.SameFile(made.made)) (void)fs.Unlink(host);
-    fs.UnmarkForExit(host);
-    if (made.keep >= 0) (void)fs.Close(made.keep);
-  }
+  for (const auto& [host, made] : unfinished_) RemoveOwn(files_.host(), host, made.made, made.keep);
   unfinished_.clear();
+}
+
+// Only what still is the file this run made goes; the hold goes after it.
+void ReplaceFiles::RemoveOwn(HostFs& fs, const std::string& host, const HostStat& made, int fd) {
+  HostStat now;
+  if (fs.Lstat(host, &now) == 0 && now.SameFile(made)) (void)fs.Unlink(host);
+  fs.UnmarkForExit(host);
+  if (fd >= 0) (void)fs.Close(fd);
 }
 
 }  // namespace platform

@@ -1,10 +1,10 @@
 // How the kit puts new content in a file's place: the new file is built
-// whole beside the old one under a name of its own, pushed to the disk,
-// renamed over the old one in one step, and its directory pushed to the
-// disk. The new files of runs that ended are swept from the directory; a
-// run that ends removes its own unfinished ones. The steps are the kit's
-// (kit/rewrite.h puts them in order); the DOS services they stand on are
-// DosFiles'.
+// whole beside the old one under a name of its own, pushed to the disk
+// (fsync), renamed over the old one in one step (rename), and its directory
+// pushed to the disk (fsync of the directory). The new files of runs that
+// ended are swept from the directory; a run that ends removes its own
+// unfinished ones. The steps are the kit's (kit/rewrite.h puts them in
+// order); the DOS services they stand on are DosFiles'.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,9 @@ namespace platform {
 
 /// A new file being built in the directory of the file it will replace,
 /// under a name of its own: the target's, the process's number and a count
-/// of the run ("3rdparty.dat.$$$4711.2"). The run holds the host's lock on
-/// it until it has taken its target's place, so that other runs' sweeps
-/// know it for a file still being made.
+/// of the run ("3rdparty.dat.$$$4711.2"). The run holds the host's lock
+/// (flock) on it until it has taken its target's place, so that other runs'
+/// sweeps know it for a file still being made.
 struct SiblingFile {
   int handle = -1;
   std::string host;  // its host path
@@ -38,25 +38,25 @@ class ReplaceFiles {
 
   /// Creates a new, empty regular file in the directory of `target`, for
   /// the new content of `target`. Its name belongs to this process alone;
-  /// it is made with an exclusive create and never through an entry that
-  /// is already there. It takes the owner (where the process may give it
-  /// away), the group, the permissions and the ACL of the file that
-  /// `access_of` names now (through a link: never more open than the file
-  /// the content came from). When there is none, it takes the owner and
-  /// the group of its directory (where the process may give them) and the
-  /// permissions a new file has. What ended runs left in that directory,
-  /// for any target, is removed first (SweepLeftovers), so killed runs pile
-  /// nothing up. A name of this process's number that another program holds
-  /// (a process of the same number in another container) is passed over for
-  /// the next one.
+  /// it is made with an exclusive create (O_CREAT | O_EXCL) and never
+  /// through an entry that is already there. It takes the owner (where the
+  /// process may give it away), the group, the permissions and the ACL of
+  /// the file that `access_of` names now (through a link: never more open
+  /// than the file the content came from). When there is none, it takes the
+  /// owner and the group of its directory (where the process may give them)
+  /// and the permissions a new file has. What ended runs left in that
+  /// directory, for any target, is removed first (SweepLeftovers), so
+  /// killed runs pile nothing up. A name of this process's number that
+  /// another program holds (a process of the same number in another
+  /// container) is passed over for the next one.
   [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
   /// What CreateSibling would answer now about `target`, for a program
   /// that only looks: kOk when the directory of `target` takes a new entry
   /// from the running user, or the refusal.
   [[nodiscard]] DosError MayCreateSibling(const DosName& target);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
-  /// place of `target` in one step, so that `target` always holds either
-  /// its old or its new content, if `target` still is `expected`:
+  /// place of `target` in one step (rename), so that `target` always holds
+  /// either its old or its new content, if `target` still is `expected`:
   /// kFileChanged, and nothing done, when another program has changed it.
   /// kAccessDenied when `target` is read-only or a directory. The change is
   /// on the disk once DosFiles::SyncDirectories has pushed the directory
@@ -88,6 +88,12 @@ class ReplaceFiles {
   /// gave them.
   static void SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
                              const std::function<bool(const std::string&)>& ours);
+
+  /// Removes the entry at `host` if it still is `made`, a file this
+  /// process made there (a new file or a lock file), takes its exit mark
+  /// off and closes `fd`, which holds the host's lock on it (-1: none).
+  /// Best effort, on the way out: the removal goes before the host's lock.
+  static void RemoveOwn(HostFs& fs, const std::string& host, const HostStat& made, int fd);
 
  private:
   struct Unfinished {

@@ -87,11 +87,4 @@ void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent) {
   if (!end.note.empty()) ReportLines(out, end.note, indent + 2);
 }
 
-// A control code keeps its byte, which the printed form shows as "\xHH".
-std::string Shown(const std::string& cp437) {
-  std::string out;
-  for (const char c : cp437) out += static_cast<uint8_t>(c) < 0x20 ? std::string(1, c) : *Cp437ToUtf8({&c, 1});
-  return out;
-}
-
 }  // namespace platform

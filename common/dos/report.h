@@ -41,10 +41,6 @@ std::optional<RunWouldEnd> WhereItWouldEnd(const std::function<void()>& look);
 /// Appends, indented, what the run would meet at `end`.
 void ReportEnd(std::string& out, const RunWouldEnd& end, size_t indent);
 
-/// A DOS text (code page 437) as UTF-8; a control code keeps its byte, for
-/// the printed form to show.
-std::string Shown(const std::string& cp437);
-
 /// A DOS name as the terminal shows it, with the host path it stands for
 /// in brackets (when it has one).
 std::string ShownAt(DosFiles& files, const std::string& name);

@@ -121,9 +121,6 @@ int RunOnHost(const ProgramInfo& info, int argc, char** argv, const std::functio
   static SystemClock clock;
   static DosFiles files(host_fs, process, place.drives, place.cwd);
   TtyTerminal* tty = terminal.release();  // lives until the process ends
-  // A signal that ends the program takes the program's locks and new files
-  // with it before the terminal is given back.
-  TtyTerminal::SetFatalSignalHook(PosixHostFs::RemoveMarkedAtSignal);
   static Dos dos(files, *tty, clock, place.program_path, [tty](int code, const std::string& text) {
     tty->Restore();
     // The runtime error line goes where the cursor is, which Dos has put in

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "host/fatal_signals.h"
+
 namespace platform {
 
 namespace {
@@ -60,6 +62,7 @@ bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPN
 // only blocks that are complete. Blocks are never freed.
 struct ExitMark {
   std::atomic<int> state{0};
+  bool lock = false;  // a lock file, else a new file
   char* path = nullptr;
   dev_t device = 0;
   ino_t inode = 0;
@@ -89,11 +92,30 @@ class SignalsWait {
   sigset_t before_;
 };
 
-// Gives the file just made at `path`, open as `fd`, an exit mark: 0, or
-// the errno that kept it from being marked (no memory left for the path
-// or for another block of slots). A file that could not be marked must
-// not be kept: a signal would leave it behind unseen.
-int Mark(const std::string& path, int fd) {
+// From the handler of a signal that ends the process (async-signal-safe
+// calls only): removes every entry that bears an exit mark of this
+// process for a lock file (`locks`) or a new file, and still is the file
+// that was marked.
+void RemoveMarked(bool locks) {
+  for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
+    for (ExitMark& mark : block->marks) {
+      if (mark.state.load() != 2 || mark.lock != locks) continue;
+      struct stat s;
+      if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
+    }
+  }
+}
+void RemoveNewFilesAtSignal() { RemoveMarked(false); }
+void RemoveLocksAtSignal() { RemoveMarked(true); }
+
+// Gives the file just made at `path`, open as `fd`, an exit mark, as a
+// lock file (`lock`) or a new file: 0, or the errno that kept it from
+// being marked (no memory left for the path or for another block of
+// slots). A file that could not be marked must not be kept: a signal
+// would leave it behind unseen. The first mark of each kind registers
+// its removal as an undo step of the signals that end the process.
+int Mark(const std::string& path, int fd, bool lock) {
+  AtFatalSignal(lock ? FatalUndo::kLocks : FatalUndo::kNewFiles, lock ? RemoveLocksAtSignal : RemoveNewFilesAtSignal);
   struct stat s;
   if (::fstat(fd, &s) != 0) return errno;
   char* copy = ::strdup(path.c_str());
@@ -102,6 +124,7 @@ int Mark(const std::string& path, int fd) {
     for (ExitMark& mark : block->marks) {
       int free_slot = 0;
       if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
+      mark.lock = lock;
       mark.path = copy;
       mark.device = s.st_dev;
       mark.inode = s.st_ino;
@@ -128,7 +151,7 @@ int Mark(const std::string& path, int fd) {
 // A name of this process's own beside `path`, for a file made whole before
 // it takes its name or an entry moved aside before it is removed:
 // "3rdparty.daX.$$$4711.3". A sweep of leftovers knows such names, and
-// judges them by the host's lock on them.
+// judges them by the host's lock (flock) on them.
 std::string OwnName(const std::string& path) {
   static std::atomic<unsigned> made{0};
   return path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
@@ -279,7 +302,7 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
     SignalsWait wait;
     f = ::open(path.c_str(), flags, 0666);
     if (f >= 0) {
-      if (const int err = Mark(path, f); err != 0) {
+      if (const int err = Mark(path, f, false); err != 0) {
         ::unlink(path.c_str());
         ::close(f);
         return err;
@@ -416,20 +439,21 @@ int PosixHostFs::SyncDir(const std::string& path) {
   return err == EINVAL ? 0 : err;
 }
 
-// Lock files are readable by everybody, whatever the umask: a waiter of
-// another user must be able to tell who holds the lock.
+// Lock files are readable by everybody, whatever the umask (an fchmod to
+// 0644 after the create): a waiter of another user must be able to tell
+// who holds the lock.
 //
 // The lock is made whole (its content written, the host's lock on it taken)
-// under a name of this process's own beside it, and then linked to its
-// name in one step, which fails when any entry has the name: no waiter
-// ever finds it empty, as one killed between its create and its write
-// would leave it, which would look like another program's lock. The name
-// of its own is swept as a leftover if the process dies before it is
-// gone: the host's lock, taken at once, tells a sweep that it is still
-// being made; one that a sweep took for a leftover in the moment before
-// that lock (it is no longer at its name once the lock is held) is made
-// again under another name. Where the file system has no hard links, the
-// lock is made at its name directly.
+// under a name of this process's own beside it, and then linked to its name
+// in one step (link), which fails when any entry has the name: no waiter
+// ever finds it empty, as one killed between its create and its write would
+// leave it, which would look like another program's lock. The name of its
+// own is swept as a leftover if the process dies before it is gone: the
+// host's lock, taken at once, tells a sweep that it is still being made;
+// one that a sweep took for a leftover in the moment before that lock (it
+// is no longer at its name once the lock is held) is made again under
+// another name. Where the file system has no hard links, the lock is made
+// at its name directly.
 int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
   struct stat s;
   if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
@@ -482,7 +506,7 @@ int PosixHostFs::CreateLock(const std::string& path, std::string_view content, i
     if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
     break;
   }
-  if (const int err = Mark(path, f); err != 0) {
+  if (const int err = Mark(path, f, true); err != 0) {
     if (still_at(f, path)) ::unlink(path.c_str());
     ::close(f);
     return err;
@@ -608,16 +632,6 @@ void PosixHostFs::UnmarkForExit(const std::string& path) {
       mark.path = nullptr;
       mark.state.store(0);
       return;
-    }
-  }
-}
-
-void PosixHostFs::RemoveMarkedAtSignal() {
-  for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
-    for (ExitMark& mark : block->marks) {
-      if (mark.state.load() != 2) continue;
-      struct stat s;
-      if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
     }
   }
 }

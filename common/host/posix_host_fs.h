@@ -1,4 +1,7 @@
-// HostFs over the POSIX calls of the machine the kit runs on.
+// HostFs over the POSIX calls of the machine the kit runs on. The files it
+// makes with an exit mark (kCreateOwned, CreateLock) and that still bear
+// it are removed when a signal ends the process: new files, then lock
+// files, as undo steps of the signals (host/fatal_signals.h).
 #pragma once
 
 #include "seams/host_fs.h"
@@ -31,11 +34,6 @@ class PosixHostFs final : public HostFs {
   int HoldLock(const std::string& path, int* fd) override;
   void UnmarkForExit(const std::string& path) override;
   int64_t FilesNow() override;
-
-  /// Removes every entry that bears an exit mark of this process and
-  /// still is the file that was marked. Only async-signal-safe calls: made
-  /// from the handler of a signal that ends the process.
-  static void RemoveMarkedAtSignal();
 };
 
 }  // namespace platform

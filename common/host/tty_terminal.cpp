@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -13,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/fatal_signals.h"
 #include "host/terminfo_caps.h"
 
 namespace platform {
@@ -33,11 +33,6 @@ int g_out_fd = -1;
 termios g_saved;
 char g_restore[128];
 size_t g_restore_len = 0;
-
-// A lock-free atomic pointer is read in one load, so a handler never sees
-// half of it.
-static_assert(std::atomic<void (*)()>::is_always_lock_free);
-std::atomic<void (*)()> g_fatal_hook{nullptr};
 
 // A signal that ends a wait for a key also writes a byte into this pipe,
 // which the wait watches beside the terminal: one that comes between the
@@ -82,7 +77,8 @@ bool InForeground() {
 constexpr char kCancel = 0x18;
 
 // From a signal handler (async-signal-safe calls only): the cursor, the
-// colours, wrapping and the shell's modes as they were before the program.
+// colours, wrapping and the shell's modes as they were before the program;
+// nothing once the program has given the terminal back itself.
 // A screen's bytes being written when the signal came may have stopped
 // anywhere, inside a sequence among them: that sequence is cancelled
 // first, so that the bytes that give the terminal back are read as what
@@ -100,30 +96,6 @@ void GiveBack() {
   tcsetattr(g_in_fd, TCSAFLUSH, &g_saved);
 }
 
-// Sends `sig` again with its default action, which the handler had
-// replaced: the process ends (or stops) as it would have without us.
-void ActAsDefault(int sig) {
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  raise(sig);
-}
-
-// A signal that ends the process: the hook first (what must not outlive
-// the process), then the terminal given back, then the end by the signal
-// itself, so that the parent sees what ended the program.
-void OnFatal(int sig, siginfo_t*, void*) {
-  if (void (*hook)() = g_fatal_hook.load()) hook();
-  GiveBack();
-  ActAsDefault(sig);
-}
-
 // SIGTSTP, SIGTTIN, SIGTTOU: the terminal given back, then a real stop.
 // When the process is continued (or the kernel drops the stop, as it does
 // for a process group that no shell controls), the handler is put back
@@ -134,66 +106,14 @@ void OnStop(int sig) {
   g_stops = g_stops + 1;
   struct sigaction ours;
   sigaction(sig, nullptr, &ours);
-  ActAsDefault(sig);
+  RaiseAsDefault(sig);
   sigaction(sig, &ours, nullptr);
   g_continued = 1;
   Wake();
   errno = saved_errno;
 }
 
-// The faults the processor reports at an instruction, and abort(): their
-// handler is taken off as it starts, so that a fault inside it, or the
-// same instruction again, ends the process at once instead of looping.
-constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
-
-// Every other signal whose default action ends the process, but SIGINT
-// (the Ctrl-Break) and SIGKILL; the real-time signals are added at run
-// time.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-};
-
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
-
-// Whether the terminal may take `sig` (`ours`: its handler for it, if not
-// OnFatal): a signal the process was started with ignored (SIGHUP under
-// nohup) or that somebody else handles (a sanitizer that reports faults)
-// is left as it is.
-bool Free(int sig, void (*ours)(int)) {
-  struct sigaction now;
-  if (sigaction(sig, nullptr, &now) != 0) return false;
-  if (now.sa_flags & SA_SIGINFO) return now.sa_sigaction == OnFatal;
-  return now.sa_handler == SIG_DFL || (ours != nullptr && now.sa_handler == ours);
-}
-
-void TakeFatal(int sig, bool fault) {
-  if (!Free(sig, nullptr)) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_sigaction = OnFatal;
-  // The handler runs undisturbed by other signals.
-  sigfillset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO;
-  if (fault) {
-    sigdelset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
-  }
-  sigaction(sig, &sa, nullptr);
-}
-
-// The handlers of the signals that end the process stay for the life of
-// the process: after Restore they run the hook and end it as before.
-void TakeFatalSignals() {
-  for (int sig : kFaultSignals) TakeFatal(sig, true);
-  for (int sig : kEndingSignals) TakeFatal(sig, false);
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) TakeFatal(sig, false);
-}
 
 int64_t NowMs() {
   timespec ts;
@@ -228,7 +148,7 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_active = 1;
 
-  TakeFatalSignals();
+  AtFatalSignal(FatalUndo::kTerminal, GiveBack);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
@@ -251,7 +171,7 @@ TtyTerminal::TtyTerminal(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd)
   sa.sa_handler = OnStop;
   sa.sa_flags = SA_RESTART;
   for (int sig : kStopSignals) {
-    if (Free(sig, OnStop)) take(sig);
+    if (SignalIsFree(sig, OnStop)) take(sig);
   }
 
   // Keys as they are typed, no echo; Ctrl-C stays a signal (it is the
@@ -426,7 +346,5 @@ void TtyTerminal::Restore() {
     sigaction(t.sig, &t.before, nullptr);
   }
 }
-
-void TtyTerminal::SetFatalSignalHook(void (*hook)()) { g_fatal_hook.store(hook); }
 
 }  // namespace platform

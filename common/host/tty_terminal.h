@@ -24,9 +24,10 @@ class TtyTerminal final : public Terminal {
   /// Takes over the terminal on `in_fd` and `out_fd` (both must be
   /// terminals): raw keys without echo, Ctrl-C as Ctrl-Break, the handlers
   /// that give the terminal back when a signal ends or stops the program.
-  /// nullptr and `*error` set when that is not possible. The handlers of
-  /// the signals that end the program stay until the process ends (after
-  /// Restore they run only the hook); Restore puts back the others.
+  /// nullptr and `*error` set when that is not possible. What gives the
+  /// terminal back at a signal that ends the program is its undo step
+  /// there (host/fatal_signals.h), which does nothing after Restore;
+  /// Restore puts back the handlers of the other signals.
   static std::unique_ptr<TtyTerminal> Open(int in_fd, int out_fd, std::string* error);
   ~TtyTerminal() override;
 
@@ -37,11 +38,6 @@ class TtyTerminal final : public Terminal {
   /// What clears the terminal from the cursor down, for lines written
   /// after the program has given the terminal back.
   const std::string& ClearBelow() const { return writer_.caps().ed; }
-
-  /// `hook` runs first in the handler of every signal that ends the
-  /// program, before the terminal is given back: it may use only
-  /// async-signal-safe calls. nullptr: none.
-  static void SetFatalSignalHook(void (*hook)());
 
   /// How long a lone Esc waits for the rest of a key's sequence.
   static constexpr int kEscapeDelayMs = 25;

@@ -5,7 +5,7 @@ namespace kit {
 namespace {
 // A look-up that may not guess: two host entries answer to the name.
 void FailOnTwins(Dos& dos, DosError err, const DosName& name, const std::source_location& where) {
-  if (err == DosError::kNameTwins) dos.Fail(err, Doing{"Looking up", name}, where);
+  if (err == DosError::kNameTwins) Fail(dos, err, Doing{"Looking up", name}, where);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ bool DirExists(Dos& dos, const DosName& path, const std::source_location& where)
 }
 
 void NoteNotFound(Dos& dos, std::string_view what, const DosName& name) {
-  dos.NoteAtEnd(platform::NotFoundNote(dos.files(), what, name));
+  dos.NoteAtEnd(NotFoundNote(dos.files(), what, name));
 }
 
 void DeleteIfExists(Dos& dos, const DosName& name) {

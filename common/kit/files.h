@@ -7,14 +7,10 @@
 #include <string_view>
 
 #include "dos/dos.h"
+#include "kit/failure_note.h"
 #include "kit/text.h"
 
 namespace kit {
-
-using platform::Doing;
-using platform::Dos;
-using platform::DosError;
-using platform::DosName;
 
 /// Ends the program with the runtime failure when `err` is not kOk, at the
 /// place of `where` (and `step` of a shared routine called there).
@@ -26,7 +22,7 @@ inline void FailOnError(Dos& dos, DosError err, const std::source_location& wher
 /// done to which file, and why it failed.
 inline void FailOnError(Dos& dos, DosError err, const Doing& doing,
                         const std::source_location& where = std::source_location::current(), int step = 0) {
-  if (err != DosError::kOk) dos.Fail(err, doing, where, step);
+  if (err != DosError::kOk) Fail(dos, err, doing, where, step);
 }
 
 /// True when `name` (the whole text) names a file: not a directory, not a

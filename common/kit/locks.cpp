@@ -53,13 +53,13 @@ DosName LockName(const DosName& name) {
   return lock;
 }
 
-// The exclusive create is the test and the taking in one step, so a name
-// that a look-up and a create would see differently (a dangling link, a
-// pipe) cannot make the wait spin: every refusal goes through the same
-// pause, but for one whose holder is gone. An entry's 55 ticks are counted
-// from the first look that saw it, on a clock that never wraps, so the
-// wait ends even across midnight, and a new entry at the name (another
-// program that took the lock meanwhile) is given its own 55 ticks.
+// The exclusive create (O_CREAT | O_EXCL) is the test and the taking in one
+// step, so a name that a look-up and a create would see differently (a
+// dangling link, a pipe) cannot make the wait spin: every refusal goes
+// through the same pause, but for one whose holder is gone. An entry's 55
+// ticks are counted from the first look that saw it, on a clock that never
+// wraps, so the wait ends even across midnight, and a new entry at the name
+// (another program that took the lock meanwhile) is given its own 55 ticks.
 void AcquireLock(Dos& dos, const DosName& name) {
   const DosName lock = LockName(name);
   platform::LockFiles& locks = dos.locks();
@@ -77,7 +77,7 @@ void AcquireLock(Dos& dos, const DosName& name) {
     FailOnError(dos, locks.Look(lock, &look), Doing{"Looking at the lock file", lock});
     const uint64_t now = dos.clock().Ticks();
     bool broken = false;
-    if (look.verdict == platform::LockLook::kDead) {
+    if (look.dead()) {
       FailOnError(dos, locks.Break(lock, look), Doing{"Removing the stale lock file", lock});
       broken = true;
     } else if (look.verdict != platform::LockLook::kGone) {
@@ -123,7 +123,7 @@ void ClearDeadLock(Dos& dos, const DosName& name) {
   const DosName lock = LockName(name);
   if (!FileExists(dos, lock)) return;
   platform::LockLook look;
-  if (dos.locks().Look(lock, &look) == DosError::kOk && look.verdict == platform::LockLook::kDead) {
+  if (dos.locks().Look(lock, &look) == DosError::kOk && look.dead()) {
     (void)dos.locks().Break(lock, look);
   }
 }

@@ -1,7 +1,7 @@
 // The lock files that keep two programs from rewriting one shared file at
 // the same time: the guarded name with its last character replaced by "X",
 // whose existence alone is the lock for every program of the kind. How the
-// kit makes one and tells who holds one is platform/lock_files.h; how a
+// kit makes one and tells who holds one is dos/lock_files.h; how a
 // program waits for one is here.
 #pragma once
 
@@ -11,15 +11,17 @@ namespace kit {
 
 /// The lock file's name: `name` with its last character replaced by "X".
 DosName LockName(const DosName& name);
-/// Creates the lock file of `name` with an exclusive create and holds it,
-/// waiting while any entry has its name. A lock of the kit whose holder
-/// lives is waited on for as long as it takes (after about 3 seconds the
-/// bottom row says who holds it and that Ctrl-Break ends the wait); one
-/// whose holder is gone is removed at once. Any other entry (another
-/// program's lock) that stands unchanged for about 55 ticks is removed as
-/// stale: that very entry, a link itself and never what it points to. The
-/// wait sleeps between two looks, and Ctrl-Break ends it. An entry that
-/// cannot be removed ends the program.
+/// Creates the lock file of `name` with an exclusive create (O_CREAT |
+/// O_EXCL) and holds it, waiting while any entry has its name. A lock file
+/// that somebody holds the host's lock (flock) on is waited on for as long
+/// as it takes (after about 3 seconds the bottom row says who holds it and
+/// that Ctrl-C ends the wait); one that has no live holder (a lock of the
+/// kit, or any lock file from before the machine started, that nobody holds
+/// the host's lock on) is removed at once. Any other entry (another
+/// program's lock that nobody holds) that stands unchanged for about 55
+/// ticks is removed as stale: that very entry, a link itself and never what
+/// it points to. The wait sleeps between two looks, and Ctrl-C (DOS's
+/// Ctrl-Break) ends it. An entry that cannot be removed ends the program.
 void AcquireLock(Dos& dos, const DosName& name);
 /// The words of the bottom row while a live holder keeps the lock file
 /// `lock`, as its file names the holder: at most 79 columns, whatever the
@@ -34,10 +36,12 @@ platform::LockLook LookAtLock(Dos& dos, const DosName& name);
 /// Gives the lock of `name` back: its file goes, if it still is the one
 /// this program made (or, for a lock it does not hold, if it is there).
 void ReleaseLock(Dos& dos, const DosName& name);
-/// Removes the lock file of `name` if a lock of the kit stands there whose
-/// holder is gone (a run killed after its rewrite was through, before it
-/// gave the lock back), for a program that passes over `name` without
-/// taking its lock. Best effort: anything else is left as it is.
+/// Removes the lock file of `name` if one stands there that has no live
+/// holder (LockLook::dead: a lock of the kit that nobody holds, as a run
+/// killed after its rewrite was through leaves it, or any lock file from
+/// before the machine started that nobody holds), for a program that
+/// passes over `name` without taking its lock. Best effort: anything else
+/// is left as it is.
 void ClearDeadLock(Dos& dos, const DosName& name);
 /// Takes the lock of an existing file and returns true; when the file is
 /// missing, says so on the screen and ends the program with exit code 0.

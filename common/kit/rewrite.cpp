@@ -168,8 +168,8 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   file->Finish();
   pending_.push_back(Pending{how, std::move(file), std::move(then), read, std::move(hosts)});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
-  // Half the bounds built: the group on its way to the disk is committed,
-  // and the one just built starts.
+  // Half the bounds built: the group on its way to the disk (its writeback
+  // started) is committed, and the one just built starts.
   uint64_t building = 0;
   for (size_t i = writing_; i < pending_.size(); ++i) building += pending_[i].file ? pending_[i].file->size() : 0;
   if (building >= max_bytes_ / 2 || pending_.size() - writing_ >= max_files_ / 2) CommitOldest(writing_, true);

@@ -1,6 +1,7 @@
 // The one way the kit changes a file that holds data: the new content is
-// built whole in a new file beside the old one, pushed to the disk and put
-// in the old one's place in one step, under the lock files it is handed.
+// built whole in a new file beside the old one, pushed to the disk (fsync)
+// and put in the old one's place in one step (rename, then an fsync of the
+// directory), under the lock files it is handed.
 // A crash, a kill, a full disk or a power failure at any moment leaves the
 // target with its old or its new content, never a mix or nothing.
 #pragma once
@@ -46,11 +47,12 @@ class NewFile {
   /// Sends what is buffered. The file is made at the first block or here:
   /// a build that fails before it has written anything leaves nothing.
   void Finish();
-  /// Starts pushing the file to the disk, not waiting for it.
+  /// Starts pushing the file to the disk, not waiting for it (a hint:
+  /// sync_file_range on Linux).
   void StartWriteback();
-  /// Waits until each file is on the disk, one after the other, and
-  /// gives the handles back. A failure ends the program at the place of
-  /// the first file, in this order, that failed.
+  /// Waits until each file is on the disk (fsync), one after the other, and
+  /// gives the handles back. A failure ends the program at the place of the
+  /// first file, in this order, that failed.
   static void Sync(Dos& dos, const std::vector<NewFile*>& files);
 
   /// Puts the synced file in the target's place, if the target still is
@@ -59,8 +61,8 @@ class NewFile {
   /// is. The change is on the disk once SyncDirectories has run for this
   /// file or another beside it.
   void Replace(const platform::FileVersion& read);
-  /// Pushes the entries of each file's directory to the disk, as Sync does
-  /// it for the files.
+  /// Pushes the entries of each file's directory to the disk (fsync of the
+  /// directory), as Sync does it for the files.
   static void SyncDirectories(Dos& dos, const std::vector<NewFile*>& files);
   /// Removes what was made of the file.
   void Discard();
@@ -133,20 +135,21 @@ struct BatchBounds {
 
 /// Rewrites that share their waits for the disk (a group commit): each is
 /// built at once and its new file starts on its way to the disk; a commit
-/// then waits for a group of them, puts each in its target's place, pushes
-/// each directory to the disk once, gives the locks back and runs what
-/// each rewrite wants done after it. Rewrites are committed in the order
-/// they were added (a rewrite of a target or under a lock that a waiting
-/// one has comes after that one is committed), in two stages: the files of
-/// one group go to the disk while the next group is built, and the group is
-/// committed before the next one starts to the disk (a file system that orders data before its
-/// journal makes a commit wait for every file already on its way). The
-/// waiting files take at most the batch's bounds. Each target still holds
-/// its old or its new content at every moment, and each new file is on the
-/// disk before it replaces the old one. A target that another program
-/// changes while its rewrite waits is not replaced: the program ends, and
-/// that change is kept. A runtime failure while rewrites wait commits them
-/// first, so the files end as one rewrite after the other would leave them.
+/// then waits for a group of them (fsync), puts each in its target's place
+/// (rename), pushes each directory to the disk once (fsync), gives the
+/// locks back and runs what each rewrite wants done after it. Rewrites are
+/// committed in the order they were added (a rewrite of a target or under a
+/// lock that a waiting one has comes after that one is committed), in two
+/// stages: the files of one group go to the disk while the next group is
+/// built, and the group is committed before the next one starts to the disk
+/// (a file system that orders data before its journal makes a commit wait
+/// for every file already on its way). The waiting files take at most the
+/// batch's bounds. Each target still holds its old or its new content at
+/// every moment, and each new file is on the disk before it replaces the
+/// old one. A target that another program changes while its rewrite waits
+/// is not replaced: the program ends, and that change is kept. A runtime
+/// failure while rewrites wait commits them first, so the files end as one
+/// rewrite after the other would leave them.
 class RewriteBatch {
  public:
   /// At most `bounds.bytes` of new files and `bounds.files` files wait.
@@ -160,13 +163,13 @@ class RewriteBatch {
   RewriteBatch& operator=(const RewriteBatch&) = delete;
 
   /// Takes the locks (a target DOS calls read-only, or that the running
-  /// user may not write, ends the program before), runs
-  /// `build` to fill the new file (reading the old content under the
-  /// locks, if it wants) and keeps it for Commit; when `build` returns false
-  /// the target is left as it is and the new file removed at once. `then`
-  /// runs after the new file is in place and on the disk (not when the
-  /// build declined). A failure ends
-  /// the program at the place of the caller, each step with its own pair.
+  /// user may not write, ends the program before), runs `build` to fill
+  /// the new file (reading the old content under the locks, if it wants)
+  /// and keeps it for Commit; when `build` returns false the target is
+  /// left as it is and the new file removed at once. `then` runs after the
+  /// new file is in place and on the disk (not when the build declined). A
+  /// failure ends the program at the place of the caller, each step with
+  /// its own pair.
   void Add(const Rewrite& how, const std::function<bool(NewFile&)>& build, std::function<void()> then = {},
            const std::source_location& where = std::source_location::current());
   /// Puts every waiting new file in its place, and pushes to the disk the
@@ -175,7 +178,7 @@ class RewriteBatch {
   /// bring back.
   void Commit();
   /// Tells that what followed a rewrite deleted `name`: the deletion goes
-  /// to the disk with the next directory flush of its directory, at the
+  /// to the disk with the next flush (fsync) of its directory, at the
   /// latest at Commit.
   void Deleted(const DosName& name, const std::source_location& where = std::source_location::current());
 

@@ -47,7 +47,7 @@ struct HostStat {
 enum class HostOpen {
   kRead,             // existing file, read only
   kReadWrite,        // existing file, read and write
-  kCreateExclusive,  // a new file; EEXIST when any entry (a link too) has the name
+  kCreateExclusive,  // a new file (O_CREAT | O_EXCL); EEXIST when any entry (a link too) has the name
   // The same, for a file of this process's own that must not outlive it:
   // it bears an exit mark from the moment it exists (see UnmarkForExit).
   kCreateOwned,
@@ -57,7 +57,7 @@ enum class HostOpen {
 struct HostLockProbe {
   HostStat entry;       // the entry at the lock's name itself (a link is a kLink)
   std::string content;  // the first bytes of a regular file
-  /// For a regular file: 0 when nobody holds the host's lock on it,
+  /// For a regular file: 0 when nobody holds the host's lock (flock) on it,
   /// EWOULDBLOCK when somebody does, another errno when the host cannot
   /// tell (a file system without such locks, or a file this process may
   /// not open: EACCES).
@@ -87,28 +87,30 @@ class HostFs {
   [[nodiscard]] virtual int Seek(int fd, uint64_t pos) = 0;
   /// Attributes of the open file.
   [[nodiscard]] virtual int Fstat(int fd, HostStat* st) = 0;
-  /// Pushes the file's data to the disk.
+  /// Pushes the file's data to the disk (fsync).
   [[nodiscard]] virtual int Sync(int fd) = 0;
-  /// Starts writing the file's data to the disk without waiting for it, so
-  /// that a later Sync has less to wait for. Only a hint: it makes nothing
-  /// durable, and a host that cannot do it does nothing.
+  /// Starts writing the file's data to the disk without waiting for it
+  /// (sync_file_range on Linux), so that a later Sync has less to wait
+  /// for. Only a hint: it makes nothing durable, and a host that cannot do
+  /// it does nothing.
   virtual void StartWriteback(int fd) = 0;
   /// Gives the open file `fd` the owner (where this process may give it
   /// away), the group (where it may), the permission bits and the access
-  /// ACL of the file at `from` (links followed). When `from` is a
-  /// directory (the one a file is made in where none stood), its owner and
-  /// group alone, as far as this process may give them. Nothing when
-  /// `from` is neither.
+  /// ACL of the file at `from` (links followed): fchown, fchmod and the
+  /// ACL's extended attribute. When `from` is a directory (the one a file
+  /// is made in where none stood), its owner and group alone, as far as
+  /// this process may give them. Nothing when `from` is neither.
   [[nodiscard]] virtual int CopyAccess(const std::string& from, int fd) = 0;
   /// 0 when this process may write the file at `path` (links followed),
-  /// as the host's permissions and ACLs grant it; EACCES when not.
+  /// as the host's permissions and ACLs grant it (faccessat with the
+  /// effective ids); EACCES when not.
   [[nodiscard]] virtual int MayWrite(const std::string& path) = 0;
   /// Gives the handle back; it is gone afterwards even when this fails.
   [[nodiscard]] virtual int Close(int fd) = 0;
   /// Gives back, without waiting, the handle of a file that was only read
   /// and whose last name is gone: closing it frees the file's room on the
   /// disk, which a host may do while the program goes on.
-  virtual void CloseWhenIdle(int fd) { (void)Close(fd); }
+  virtual void CloseWhenIdle(int fd) = 0;
 
   /// Removes the entry at `path` (a link itself, never what it points to).
   [[nodiscard]] virtual int Unlink(const std::string& path) = 0;
@@ -116,18 +118,21 @@ class HostFs {
   /// directory it is made in, as far as this process may give them; its
   /// permission bits are those the umask leaves.
   [[nodiscard]] virtual int Mkdir(const std::string& path) = 0;
-  /// Renames `from` to `to`, replacing `to` in one step when it exists.
+  /// Renames `from` to `to`, replacing `to` in one step when it exists
+  /// (rename).
   [[nodiscard]] virtual int Rename(const std::string& from, const std::string& to) = 0;
-  /// Pushes a directory's entries to the disk (after a rename or create).
+  /// Pushes a directory's entries to the disk (fsync of the directory,
+  /// after a rename or create).
   [[nodiscard]] virtual int SyncDir(const std::string& path) = 0;
 
-  /// Lock files. The host's own lock on a lock file (one that the host
-  /// gives back by itself when its holder's process ends, however it
+  /// Lock files. The host's own lock on a lock file (flock: one that the
+  /// host gives back by itself when its holder's process ends, however it
   /// ends) tells a waiter whether the holder lives.
   ///
-  /// Creates the lock file at `path` with an exclusive create (EEXIST when
-  /// any entry has the name), takes the host's lock on it and writes
-  /// `content` into it. `*fd` keeps the lock held until it is closed.
+  /// Creates the lock file at `path` with an exclusive create (O_CREAT |
+  /// O_EXCL: EEXIST when any entry has the name), takes the host's lock on
+  /// it and writes `content` into it. `*fd` keeps the lock held until it
+  /// is closed.
   /// Where the host's lock cannot be taken, the file stays empty. It bears
   /// an exit mark from the moment it exists, as a kCreateOwned file does.
   [[nodiscard]] virtual int CreateLock(const std::string& path, std::string_view content, int* fd) = 0;
@@ -137,12 +142,14 @@ class HostFs {
   /// Removes the entry at `path` if it still is the one `seen` describes
   /// (SameEntry); with `unheld`, only while nobody holds the host's lock
   /// on it (checked under that lock). The entry is first moved aside, in
-  /// one step, to a name of this process's own, and removed there once it
-  /// is known to be the one seen; another one is put back at its name.
+  /// one step (a rename that replaces nothing, renameat2 with
+  /// RENAME_NOREPLACE where the file system has it), to a name of this
+  /// process's own, and removed there once it is known to be the one seen;
+  /// another one is put back at its name.
   /// ESTALE when the entry has changed, EWOULDBLOCK when it is held.
   [[nodiscard]] virtual int RemoveLock(const std::string& path, const HostStat& seen, bool unheld) = 0;
-  /// Takes the host's lock on the regular file at `path` (never through a
-  /// link) without waiting, and keeps it with `*fd` until that handle is
+  /// Takes the host's lock (flock, exclusive) on the regular file at
+  /// `path` (never through a link) without waiting, and keeps it with `*fd` until that handle is
   /// closed: while it is held, the file's maker is known to live (the
   /// sweeps of leftovers ask ProbeLock). EWOULDBLOCK when somebody else
   /// holds it; another errno when the host has no such locks here.
@@ -151,8 +158,8 @@ class HostFs {
   /// Takes the exit mark off the file this process made at `path` (it has
   /// taken its place, or is gone). What bears the mark, and still is the
   /// file that was marked, is removed when the process is ended by a
-  /// signal (RemoveMarkedAtSignal of the real host).
-  virtual void UnmarkForExit(const std::string& path) { (void)path; }
+  /// signal (on the real host, an undo step of its signal handler).
+  virtual void UnmarkForExit(const std::string& path) = 0;
 
   /// The time now as the file system stamps the files it changes, in
   /// nanoseconds since 1970: a change made from now on gets this time or a

@@ -4,7 +4,9 @@
 #include "host/posix_host_fs.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,42 +142,54 @@ TEST(PosixLockTest, RemoveLockTakesOnlyTheEntrySeen) {
   EXPECT_EQ(t.Get("target"), "kept");
 }
 
-// The files to remove at a fatal signal are never too many to be marked:
-// thousands of new files and lock files, all marked, and those whose marks
-// were taken off, or whose name another file has taken since, stay.
+// The files to remove at a signal that ends the program are never too
+// many to be marked: a program that has made thousands of new files and
+// lock files is ended by a signal, and all of them go but those whose
+// marks were taken off, or whose name another file has taken since.
 TEST(ExitMarkTest, EveryOwnedFileIsRemovedAtASignalHoweverMany) {
   TempTree t;
-  PosixHostFs host;
-  constexpr int kFiles = 3000;
+  constexpr size_t kFiles = 3000;
+  constexpr size_t kLocks = 40;
   std::vector<std::string> made;
-  for (int i = 0; i < kFiles; ++i) {
-    const std::string path = t.Path("new." + std::to_string(i));
-    int fd = -1;
-    ASSERT_EQ(host.Open(path, HostOpen::kCreateOwned, &fd), 0) << i;
-    ASSERT_EQ(host.Close(fd), 0);
-    made.push_back(path);
+  for (size_t i = 0; i < kFiles; ++i) made.push_back(t.Path("new." + std::to_string(i)));
+  for (size_t i = 0; i < kLocks; ++i) made.push_back(t.Path("lock." + std::to_string(i) + "X"));
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    PosixHostFs host;
+    for (size_t i = 0; i < made.size(); ++i) {
+      int fd = -1;
+      const int err = i < kFiles ? host.Open(made[i], HostOpen::kCreateOwned, &fd)
+                                 : host.CreateLock(made[i], "HOTK lock: test\r\n", &fd);
+      if (err != 0) _exit(200);
+      if (i < kFiles && host.Close(fd) != 0) _exit(201);
+    }
+    for (size_t i = 0; i < made.size(); i += 7) host.UnmarkForExit(made[i]);
+    if (write(ready[1], "r", 1) != 1) _exit(202);
+    for (;;) pause();
   }
-  std::vector<int> lock_fds;
-  for (int i = 0; i < 40; ++i) {
-    int fd = -1;
-    ASSERT_EQ(host.CreateLock(t.Path("lock." + std::to_string(i) + "X"), "HOTK lock: test\r\n", &fd), 0) << i;
-    lock_fds.push_back(fd);
-    made.push_back(t.Path("lock." + std::to_string(i) + "X"));
-  }
+  close(ready[1]);
+  char r = 0;
+  const bool marked = read(ready[0], &r, 1) == 1;
+  close(ready[0]);
   std::set<std::string> stay;
-  for (size_t i = 0; i < made.size(); i += 7) {
-    host.UnmarkForExit(made[i]);
-    stay.insert(fs::path(made[i]).filename());
+  for (size_t i = 0; i < made.size(); i += 7) stay.insert(fs::path(made[i]).filename());
+  if (marked) {
+    t.Put("other", "another file at the name");
+    fs::rename(t.Path("other"), made[1]);
+    stay.insert(fs::path(made[1]).filename());
   }
-  t.Put("other", "another file at the name");
-  fs::rename(t.Path("other"), made[1]);
-  stay.insert(fs::path(made[1]).filename());
-  PosixHostFs::RemoveMarkedAtSignal();
+  kill(pid, marked ? SIGTERM : SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(marked) << "the child could not make its files: status " << status;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(t.root())) left.insert(e.path().filename());
   EXPECT_EQ(left, stay);
-  for (const std::string& path : made) host.UnmarkForExit(path);
-  for (int fd : lock_fds) (void)host.Close(fd);
 }
 
 }  // namespace

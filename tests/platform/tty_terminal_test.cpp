@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/screen_writer.h"
+#include "host/fatal_signals.h"
 #include "host/terminfo_caps.h"
 
 namespace {
@@ -256,23 +257,23 @@ TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
   }
 }
 
-int g_hook_tty = -1;
-int g_hook_pipe = -1;
+int g_step_tty = -1;
+int g_step_pipe = -1;
 
-// The hook runs in the handler before the terminal is given back: it sees
-// the program's modes still in force.
-TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
+// The undo steps before the terminal's run in the handler before the
+// terminal is given back: they see the program's modes still in force.
+TEST_F(PtyTest, TheStepsBeforeTheTerminalsSeeItsModes) {
   Resize(80, 25);
   const termios shell = Modes();
   int told[2];
   ASSERT_EQ(pipe(told), 0);
-  g_hook_tty = slave_;
-  g_hook_pipe = told[1];
+  g_step_tty = slave_;
+  g_step_pipe = told[1];
   const pid_t pid = StartProgram([] {
-    TtyTerminal::SetFatalSignalHook([] {
+    platform::AtFatalSignal(platform::FatalUndo::kLocks, [] {
       termios now;
-      const char c = tcgetattr(g_hook_tty, &now) == 0 && (now.c_lflag & ICANON) == 0 ? 'r' : 'c';
-      ssize_t ignored = write(g_hook_pipe, &c, 1);
+      const char c = tcgetattr(g_step_tty, &now) == 0 && (now.c_lflag & ICANON) == 0 ? 'r' : 'c';
+      ssize_t ignored = write(g_step_pipe, &c, 1);
       (void)ignored;
     });
   });
@@ -282,7 +283,7 @@ TEST_F(PtyTest, TheFatalSignalHookRunsFirst) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   char c = 0;
   EXPECT_EQ(read(told[0], &c, 1), 1);
-  EXPECT_EQ(c, 'r') << "the hook ran while the terminal was still the program's";
+  EXPECT_EQ(c, 'r') << "the step ran while the terminal was still the program's";
   close(told[0]);
   EXPECT_TRUE(SameModes(Modes(), shell));
 }

@@ -319,8 +319,8 @@ int FaultyHostFs::HoldLock(const std::string& p, int* fd) {
   return err;
 }
 
-// A file of the program's own is made as any new one: the test process is
-// no program that a signal ends, and keeps no exit marks.
+// A file of the program's own is made as any new one, without an exit
+// mark: the test process is no program that a signal ends.
 int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
   if (int err = Tick("open", p); err != 0) return err > 0 ? err : EIO;
   if (m != platform::HostOpen::kRead && m != platform::HostOpen::kReadWrite && Refused(p)) return EACCES;

@@ -113,12 +113,14 @@ class FakeClock final : public platform::Clock {
 /// operations counted are those that open, move data, change something or
 /// close; queries (stat, listing, seek, size, a look at a lock) are not,
 /// nor the close of a deleted file that the program does not wait for.
-/// It keeps no exit marks: a test process is no program that a signal
-/// ends. It can also keep,
-/// in the manner of a power-failure file system, what of a tree is on the
-/// disk: the data of a file as it stood at its last flush, and the entries
-/// of a directory (names created, renamed, removed) as they stood at its
-/// last flush; a simulated power failure then leaves just that.
+/// Its new files bear no exit mark (a test process is no program that a
+/// signal ends); its lock files bear the one the real host's CreateLock
+/// gives every lock file, which UnmarkForExit takes off there. It can also
+/// keep, in the manner of a power-failure file system, what of a tree is
+/// on the disk: the data of a file as it stood at its last flush (fsync),
+/// and the entries of a directory (names created, renamed, removed) as
+/// they stood at its last flush; a simulated power failure then leaves
+/// just that.
 class FaultyHostFs final : public platform::HostFs, public platform::HostProcess {
  public:
   enum class Fault { kNone, kErrno, kShortWrite, kCrash };
@@ -169,7 +171,7 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// The real boot time, or the moment of the last PowerLoss.
   int64_t BootTime() override { return boot_ != 0 ? boot_ : real_process_.BootTime(); }
   int64_t FilesNow() override { return real_.FilesNow(); }
-  /// Lock files get their exit marks from the real host all the same.
+  /// Takes the exit mark of a lock file off on the real host.
   void UnmarkForExit(const std::string& p) override { real_.UnmarkForExit(p); }
 
   int Stat(const std::string& p, platform::HostStat* st) override;

@@ -1,7 +1,7 @@
 // The lines after a runtime error line and the notes on files not found:
 // the file by its DOS name and its host path, the cause as a look at the
 // file finds it, and what to do.
-#include "dos/failure_note.h"
+#include "kit/failure_note.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +17,9 @@
 namespace {
 
 using namespace platform;
+using kit::Doing;
+using kit::FailureNote;
+using kit::NotFoundNote;
 using testing_support::Machine;
 using testing_support::TempTree;
 
@@ -126,8 +129,7 @@ TEST(FailureNoteTest, APathThatAFileNamesTellsTheFile) {
     Machine m;
     m.tree.MakeDir("LORD");
     m.tree.Put("K/Korv2/Korvane.Cfg", "cfg");
-    const DosName name(c.name);  // the Doing refers to it
-    Doing doing{"Looking for LORD's list", name};
+    Doing doing{"Looking for LORD's list", c.name};
     doing.named_in = "C:\\K\\Korv2\\Korvane.Cfg";
     doing.remedy = "fix it";
     EXPECT_EQ(FailureNote(*m.files, c.err, doing, "upgrade"), WithRoot(c.note, m.tree.root())) << c.what;
