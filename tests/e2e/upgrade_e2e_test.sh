@@ -193,9 +193,9 @@ for from in DOORS/KORV OTHER; do
   wait_for "$QUESTION"
   expect_eq "$(row 2)" "  This program is going to attempt to update your HOTK 1.0+ files" "row 2"
   expect_eq "$(row 4)" "  in case this program goes haywire." "row 4"
-  keys x
-  expect_eq "$(row 6)" "$QUESTION" "a key other than Y or N"
-  keys y
+  # A key other than Y or N answers nothing: were x taken for N, this run
+  # would end declined (and were it Y, the declined run below would not).
+  keys x y
   wait_for "All done!"
   expect_eq "$(row 3)" "  Updating files now...  ▒" "the last progress character"
   expect_eq "$(row 4)" "All done!" "row 4"
@@ -208,8 +208,9 @@ done
 T=$(fresh_tree run-declined)
 run_from "$T/DOORS/KORV" "$T"
 wait_for "$QUESTION"
-keys N
+keys x N
 wait_for "Please run this progam again"
+expect_eq "$(row 6)" "$QUESTION" "the question after a key other than Y or N, then N"
 expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "row 7"
 expect_eq "$(wait_exit)" "0" "exit code when declined"
 same_files "$T" "$WORK/tree"
