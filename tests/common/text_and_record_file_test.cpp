@@ -5,6 +5,9 @@
 
 #include <cstring>
 #include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -58,39 +61,75 @@ TEST(TextFileTest, ReadingLines) {
   }
 }
 
-// ReadLnView gives the lines ReadLn gives, also where a line or its CR LF
-// lies across the edge of the file's 64 KiB read chunks.
-TEST(TextFileTest, LinesSeenInPlaceAreTheLinesRead) {
+// Lines as a generator writes them, and the lines each rule reads back:
+// a text is never empty and holds neither CR nor LF, so that no two line
+// ends run together.
+struct WrittenLines {
   std::string bytes;
+  std::vector<std::string> cut_long;    // LineRule::kCutLong: CR or CR LF ends a line, LF is a character
+  std::vector<std::string> keep_whole;  // LineRule::kKeepWhole: CR, LF and CR LF end a line
+  std::string open;                     // the kCutLong line not ended yet
+
+  void Line(const std::string& text, std::string_view end) {
+    bytes += text;
+    bytes += end;
+    keep_whole.push_back(text);
+    if (end == "\n\r") keep_whole.push_back("");  // LF, then CR: an empty line between
+    open += text;
+    if (end.starts_with('\n')) open += '\n';
+    if (end != "\n") {
+      cut_long.push_back(open.substr(0, 255));
+      open.clear();
+    }
+  }
+  // The last line, then a Ctrl-Z, after which nothing counts.
+  void LastLine(const std::string& text) {
+    bytes += text + "\x1a" + "after";
+    keep_whole.push_back(text);
+    cut_long.push_back((open + text).substr(0, 255));
+  }
+};
+
+// ReadLn and ReadLnView give the lines that were written, also where a
+// line or its CR LF lies across the edge of the file's 64 KiB read chunks.
+TEST(TextFileTest, LinesSeenInPlaceAreTheLinesRead) {
+  WrittenLines w;
   uint32_t seed = 7;
   const char* ends[] = {"\r\n", "\r", "\n", "\n\r"};
-  while (bytes.size() < 300000) {
+  bool split_end = false, long_line = false;
+  while (w.bytes.size() < 300000) {
     seed = seed * 1103515245 + 12345;
-    const size_t len = (seed >> 8) % 400;
-    bytes += std::string(len, static_cast<char>('a' + (seed >> 20) % 26));
-    bytes += ends[(seed >> 16) % 4];
+    if (!split_end && w.bytes.size() >= 65535 - 500) {
+      w.Line(std::string(65535 - w.bytes.size(), 'x'), "\r\n");  // CR LF over the first chunk edge
+      split_end = true;
+    } else if (!long_line && w.bytes.size() >= 131072 - 600) {
+      w.Line(std::string(1100, 'L'), "\r\n");  // a long line over the second
+      long_line = true;
+    } else {
+      w.Line(std::string(1 + (seed >> 8) % 400, static_cast<char>('a' + (seed >> 20) % 26)), ends[(seed >> 16) % 4]);
+    }
   }
-  // CR LF split over the first chunk edge, a long line over the second.
-  bytes.replace(65535, 2, "\r\n");
-  bytes.replace(131000, 1100, std::string(1100, 'L'));
-  bytes +=
-      "last\x1a"
-      "after";
-  for (LineRule rule : {LineRule::kCutLong, LineRule::kKeepWhole}) {
+  w.Line("end", "\r\n");
+  w.LastLine("last");
+  ASSERT_EQ(w.bytes.substr(65535, 2), "\r\n");
+  const size_t l = w.bytes.find(std::string(1100, 'L'));
+  ASSERT_TRUE(l < 131072 && l + 1100 > 131072) << l;
+
+  for (const auto& [rule, want] : {std::pair{LineRule::kCutLong, w.cut_long}, {LineRule::kKeepWhole, w.keep_whole}}) {
     Machine m;
-    m.tree.Put("f.txt", bytes);
+    m.tree.Put("f.txt", w.bytes);
     kit::TextFile a(*m.dos, "C:\\f.txt", rule), b(*m.dos, "C:\\f.txt", rule);
     a.Reset();
     b.Reset();
-    size_t lines = 0;
-    while (!a.Eof()) {
-      ASSERT_FALSE(b.Eof());
-      const std::string want = a.ReadLn();
-      ASSERT_EQ(b.ReadLnView(), want) << "line " << lines;
-      ++lines;
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_FALSE(a.Eof()) << "line " << i;
+      ASSERT_FALSE(b.Eof()) << "line " << i;
+      ASSERT_EQ(a.ReadLn(), want[i]) << "line " << i;
+      ASSERT_EQ(b.ReadLnView(), want[i]) << "line " << i;
     }
+    EXPECT_TRUE(a.Eof());
     EXPECT_TRUE(b.Eof());
-    EXPECT_GT(lines, 1000u);
+    EXPECT_GT(want.size(), 1000u);
   }
 }
 

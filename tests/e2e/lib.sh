@@ -43,9 +43,13 @@ start_in() {
 
 screen() { tm capture-pane -p -t t; }
 
+# The waits below look every 50 ms and give up after SECONDS (20 unless
+# told): a bound for a program that hangs, far beyond what any step takes
+# on a loaded machine, never a time that a check depends on.
+
 # wait_for TEXT [SECONDS]: until TEXT is on the screen.
 wait_for() {
-  local text=$1 limit=${2:-5} i=0
+  local text=$1 limit=${2:-20} i=0
   while ! screen | grep -qF -- "$text"; do
     i=$((i + 1))
     [ "$i" -gt $((limit * 20)) ] && fail "waited for: $text"
@@ -53,9 +57,19 @@ wait_for() {
   done
 }
 
+# wait_gone TEXT [SECONDS]: until TEXT is no longer on the screen.
+wait_gone() {
+  local text=$1 limit=${2:-20} i=0
+  while screen | grep -qF -- "$text"; do
+    i=$((i + 1))
+    [ "$i" -gt $((limit * 20)) ] && fail "waited for this to go: $text"
+    sleep 0.05
+  done
+}
+
 # wait_exit [SECONDS]: until the program has ended; prints its exit code.
 wait_exit() {
-  local limit=${1:-5} i=0
+  local limit=${1:-20} i=0
   while [ ! -s "$WORK/exit" ]; do
     i=$((i + 1))
     [ "$i" -gt $((limit * 20)) ] && fail "the program did not end"
@@ -64,7 +78,29 @@ wait_exit() {
   cat "$WORK/exit"
 }
 
-keys() { tm send-keys -t t "$@"; sleep 0.15; }
+# keys KEY...: types the keys, as tmux names them. They wait in the
+# terminal until the program reads them, so a check after them waits for
+# what they show: a wait_for, a wait_gone, or the effect of a later key,
+# which the program reads only after them.
+keys() { tm send-keys -t t "$@"; }
+
+# keys_read [SECONDS]: until the program has read every key typed (the
+# pane's terminal holds none unread), for keys whose effect, if any, is
+# that nothing happens.
+keys_read() {
+  local limit=${1:-20}
+  # A round trip to the server: what it was sent is in the terminal by now.
+  tm display -p -t t '' > /dev/null
+  python3 - "$(tm display -p -t t '#{pane_tty}')" "$limit" <<'PY' || fail "the program did not read the keys typed"
+import fcntl, os, struct, sys, termios, time
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NOCTTY | os.O_NONBLOCK)
+deadline = time.monotonic() + float(sys.argv[2])
+while struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0] > 0:
+    if time.monotonic() > deadline:
+        sys.exit(1)
+    time.sleep(0.01)
+PY
+}
 
 # row N: line N (1-based) of the screen.
 row() { screen | sed -n "$1p"; }

@@ -35,7 +35,7 @@ rm -f "$WORK/holder"
 flock "$LOCK" sh -c "printf 'LORDCFG.EXE node 3\r\n' > '$LOCK'; echo \$\$ > '$WORK/holder.new'; mv '$WORK/holder.new' '$WORK/holder'; exec sleep 600" > /dev/null 2>&1 &
 until [ -s "$WORK/holder" ]; do sleep 0.05; done
 holder=$(cat "$WORK/holder")
-trap 'kill "$holder" 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
+trap 'kill ${holder:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 start_in "$KIT" ./setup
 wait_for "<-Do This First" 10
 keys 2 Enter
@@ -50,6 +50,7 @@ expect_eq "$(cat "$LOCK")" "$(printf 'LORDCFG.EXE node 3\r')" "the held lock, un
 grep -qF 'Go-HOTK' "$TREE/LORD/3rdparty.dat" && fail "installed past a held lock"
 kill "$holder"
 wait 2> /dev/null || true
+holder=
 # The holder is gone and its lock stays behind, held by nobody: another
 # program's leftover, broken after about 3 s.
 wait_for "The Hollow of the Korvane installed." 15

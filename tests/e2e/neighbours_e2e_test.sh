@@ -106,108 +106,196 @@ wait_for "The Hollow of the Korvane installed." 15
 keys x q y
 expect_eq "$(wait_exit 15)" 0 "install past a stale lock"
 
-# hold_lock LOCK SECONDS: a run of the kit on another machine that holds
-# LOCK for SECONDS, then gives it back; its process number in $holder.
+# hold_lock LOCK: a run of the kit on another machine that holds LOCK
+# until let_go; its process number in $holder.
 hold_lock() {
-  rm -f "$WORK/held"
-  python3 - "$1" "$WORK/held" "$2" <<'PY' &
-import fcntl, os, sys, time
+  rm -f "$WORK/held" "$WORK/let-go"
+  mkfifo "$WORK/let-go"
+  python3 - "$1" "$WORK/held" "$WORK/let-go" <<'PY' &
+import fcntl, os, sys
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
 fcntl.flock(fd, fcntl.LOCK_EX)
 os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
 open(sys.argv[2], "w").close()
-time.sleep(float(sys.argv[3]))
+open(sys.argv[3]).read()  # until the test lets go
 os.unlink(sys.argv[1])
 os.close(fd)
 PY
   holder=$!
   until [ -e "$WORK/held" ]; do sleep 0.05; done
 }
+# let_go: the holder of hold_lock gives its lock back and ends.
+let_go() {
+  echo > "$WORK/let-go"
+  wait "$holder"
+  holder=
+}
+# A holder or writer that a failing check leaves behind goes with the test.
+trap 'kill ${holder:-} ${writer:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 
 board
-hold_lock "$TREE/LORD/3rdparty.daX" 10  # as on a slow disk
+hold_lock "$TREE/LORD/3rdparty.daX"  # as on a slow disk
 start_in "$KIT" ./setup
-wait_for "<-Do This First" 10
+wait_for "<-Do This First"
 keys 2 Enter
-wait_for "Waiting for 3rdparty.daX (setup, process $holder). Ctrl-C ends the wait." 9
+# The wait's row shows once the lock has stood its 3 s: a live holder's
+# lock is waited for, not broken.
+wait_for "Waiting for 3rdparty.daX (setup, process $holder). Ctrl-C ends the wait."
 expect_eq "$(head -c 11 "$TREE/LORD/3rdparty.daX")" "HOTK lock: " "the live holder's lock, past 3 s"
-wait_for "The Hollow of the Korvane installed." 15
+let_go
+wait_for "The Hollow of the Korvane installed."
 row 25 | grep -q 'Waiting' && fail "the wait's line stayed"
 keys x q y
-expect_eq "$(wait_exit 15)" 0 "install after a live holder let go"
-wait "$holder"
+expect_eq "$(wait_exit)" 0 "install after a live holder let go"
 
 # ... and Ctrl-C ends such a wait, giving back what setup held.
 board
-hold_lock "$TREE/LORD/Lognow.txX" 30
+hold_lock "$TREE/LORD/Lognow.txX"
 start_in "$KIT" ./setup
-wait_for "<-Do This First" 10
+wait_for "<-Do This First"
 keys 2 Enter
-wait_for "Waiting for Lognow.txX" 10
+wait_for "Waiting for Lognow.txX"
 keys C-c
-expect_eq "$(wait_exit 5)" 255 "Ctrl-C in a lock wait"
+expect_eq "$(wait_exit)" 255 "Ctrl-C in a lock wait"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
+holder=
 rm -f "$TREE/LORD/Lognow.txX"  # the holder, killed, leaves its lock
 expect_eq "$(leftovers)" "" "left behind by Ctrl-C in a lock wait"
 
 # --- 3. upgrade stopped in the middle of its sweeps, then run again ---
-# upgrade_until TREE: starts upgrade there and answers its question.
-upgrade_until() {
-  start_in "$1/DOORS/KORV" "DOS_DRIVE_C='$1'" ./upgrade
-  wait_for "[Y/N]" 10
-  keys y
+# A board left by version 1.0, 128 games of 7680 players each (2.5 MB a
+# game, so that the player files go to the disk in several groups), made
+# once; each run gets a copy of it.
+v1_games "$WORK/v1" 0 128 "30 * 256"
+v1_copy() {
+  rm -rf "$1"
+  cp -a "$WORK/v1" "$1"
 }
-v1_games "$WORK/clean" 0 128 "30 * 256"
-upgrade_until "$WORK/clean"
-expect_eq "$(wait_exit 60)" 0 "a clean upgrade"
-for sig in TERM HUP INT KILL; do
-  v1_games "$WORK/stopped" 0 128 "30 * 256"
-  upgrade_until "$WORK/stopped"
-  # Once the player files' sweep has begun (its turning bar shows).
-  i=0
-  until row 3 | grep -q '[/\\│─]'; do
-    i=$((i + 1)); [ "$i" -lt 400 ] || fail "upgrade did not reach its second sweep"; sleep 0.01
+
+# upgrade_asks TREE: starts upgrade there, until it asks its question; its
+# process number in $pid.
+upgrade_asks() {
+  start_in "$1/DOORS/KORV" "DOS_DRIVE_C='$1'" ./upgrade
+  wait_for "[Y/N]"
+  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')") || fail "no process of upgrade"
+}
+
+# nth N: N as an ordinal (1st, 2nd, 10th).
+nth() {
+  case $(($1 % 100)) in 11 | 12 | 13) echo "$1th"; return ;; esac
+  case $(($1 % 10)) in 1) echo "$1st" ;; 2) echo "$1nd" ;; 3) echo "$1rd" ;; *) echo "$1th" ;; esac
+}
+
+# stopped_at TREE SIGNAL N EVENT NAME: upgrade on TREE, answered; SIGNAL
+# reaches it the moment the N-th entry whose name matches NAME is made,
+# put in place or removed (EVENT: made, placed, removed) anywhere in the
+# tree. The test sees each as it happens (inotify), however fast the run.
+stopped_at() {
+  upgrade_asks "$1"
+  rm -f "$WORK/watching"
+  python3 - "$1" "$pid" "$2" "$3" "$4" "$5" "$WORK/watching" <<'PY' &
+import ctypes, fnmatch, os, select, signal, struct, sys
+root, pid, sig, n, event, pattern, ready = sys.argv[1:]
+pid, n = int(pid), int(n)
+mask = {"made": 0x100, "placed": 0x80, "removed": 0x200}[event]  # IN_CREATE, IN_MOVED_TO, IN_DELETE
+libc = ctypes.CDLL(None, use_errno=True)
+fd = libc.inotify_init1(os.O_CLOEXEC)
+for d, _, _ in os.walk(root):
+    if libc.inotify_add_watch(fd, d.encode(), mask) < 0:
+        sys.exit("cannot watch %s: %s" % (d, os.strerror(ctypes.get_errno())))
+open(ready, "w").close()
+seen = 0
+while True:
+    if not select.select([fd], [], [], 0.1)[0]:
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            sys.exit(3)  # the run ended before the moment
+        continue
+    buf, at = os.read(fd, 65536), 0
+    while at < len(buf):
+        _, _, _, length = struct.unpack_from("iIII", buf, at)
+        name = buf[at + 16:at + 16 + length].rstrip(b"\0").decode("latin-1")
+        at += 16 + length
+        if fnmatch.fnmatchcase(name, pattern):
+            seen += 1
+            if seen == n:
+                os.kill(pid, getattr(signal, "SIG" + sig))
+                sys.exit(0)
+PY
+  local watcher=$!
+  until [ -e "$WORK/watching" ]; do sleep 0.01; done
+  keys y
+  wait "$watcher" || fail "upgrade ended before SIG$2 could reach it when the $(nth "$3") $5 was $4"
+  wait_exit > /dev/null
+  TREE=$1
+  echo "upgrade stopped by SIG$2 when the $(nth "$3") $5 was $4 left: $(leftovers | wc -l) locks and new files;" \
+    "$(find "$TREE" -name Players.Krv | wc -l) 1.0 and $(find "$TREE" -name Player.Krv | wc -l) 1.5 player files" >&2
+}
+
+# unheld_leftovers WHAT: every lock file and new file that the stopped run
+# left is held by nobody, and every lock file names the kit's run: the next
+# run removes each at once, without a wait.
+unheld_leftovers() {
+  local f
+  for f in $(leftovers); do
+    flock -n "$TREE/$f" true || fail "$1: $f is still held"
+    case "$f" in
+      *X) expect_eq "$(head -c 11 "$TREE/$f")" "HOTK lock: " "$1: the lock file $f" ;;
+    esac
   done
-  sleep 0.1
-  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
-  [ -n "$pid" ] || fail "upgrade ended before SIG$sig could stop it"
-  kill "-$sig" "$pid"
-  wait_exit 10 > /dev/null
-  TREE=$WORK/stopped
-  echo "upgrade stopped by SIG$sig left: $(leftovers | wc -l) locks and new files; $(find "$TREE" -name Players.Krv | wc -l) 1.0 player files" >&2
-  if [ "$sig" != KILL ]; then
-    expect_eq "$(leftovers)" "" "left behind by SIG$sig"
-  fi
+}
+
+# rerun_without_wait TREE WHAT: upgrade on TREE again, to its end; the
+# wait's bottom row never shows on the way (it would show for a lock that
+# somebody still held).
+rerun_without_wait() {
+  local start
   start=$(date +%s%N)
-  upgrade_until "$WORK/stopped"
-  expect_eq "$(wait_exit 60)" 0 "the upgrade after SIG$sig"
-  took=$(( ($(date +%s%N) - start) / 1000000 ))
-  echo "  the upgrade after it took $took ms" >&2
-  [ "$took" -lt 3000 ] || fail "the upgrade after SIG$sig took $took ms: it waited on locks"
-  expect_eq "$(leftovers)" "" "left behind after the upgrade that followed SIG$sig"
-  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null || fail "after SIG$sig and a rerun: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
+  upgrade_asks "$1"
+  keys y
+  until [ -s "$WORK/exit" ]; do
+    row 25 | grep -qF "Waiting for" && fail "$2: the run after it waited on a lock"
+    sleep 0.05
+  done
+  expect_eq "$(cat "$WORK/exit")" 0 "$2: the upgrade after it"
+  echo "  the upgrade after it took $(( ($(date +%s%N) - start) / 1000000 )) ms" >&2
+}
+
+v1_copy "$WORK/clean"
+upgrade_asks "$WORK/clean"
+keys y
+expect_eq "$(wait_exit 60)" 0 "a clean upgrade"
+
+# stop_and_rerun SIGNAL N EVENT NAME: a run stopped at that moment and
+# one after it leave the files of the clean run, and nothing else.
+stop_and_rerun() {
+  local what="SIG$1 when the $(nth "$2") $4 was $3"
+  v1_copy "$WORK/stopped"
+  stopped_at "$WORK/stopped" "$@"
+  if [ "$1" != KILL ]; then
+    expect_eq "$(leftovers)" "" "left behind by $what"
+  fi
+  unheld_leftovers "$what"
+  rerun_without_wait "$WORK/stopped" "$what"
+  expect_eq "$(leftovers)" "" "left behind after the upgrade that followed $what"
+  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null ||
+    fail "after $what and a rerun: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
+}
+# Stopped by a signal while new player files are being made.
+for sig in TERM HUP INT KILL; do
+  stop_and_rerun "$sig" 10 made 'Player.Krv.$$$*'
 done
 # ... and killed at moments spread over the whole run, the configurations'
 # sweep (one lock taken after another) among them.
-for round in 1 2 3 4 5 6; do
-  v1_games "$WORK/stopped" 0 128 "30 * 256"
-  upgrade_until "$WORK/stopped"
-  sleep "0.$((RANDOM % 8 + 1))"
-  # The run may have ended on its own by now: then there is nothing to kill.
-  pid=$(pgrep -P "$(tm display -p -t t '#{pane_pid}')" || true)
-  [ -z "$pid" ] || kill -KILL "$pid" 2> /dev/null || true
-  wait_exit 10 > /dev/null
-  start=$(date +%s%N)
-  upgrade_until "$WORK/stopped"
-  expect_eq "$(wait_exit 60)" 0 "the upgrade after a kill, round $round"
-  took=$(( ($(date +%s%N) - start) / 1000000 ))
-  [ "$took" -lt 3000 ] || fail "the upgrade after a kill took $took ms, round $round: it waited on a lock"
-  TREE=$WORK/stopped
-  expect_eq "$(leftovers)" "" "left behind after a kill and a rerun, round $round"
-  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null ||
-    fail "after a kill and a rerun, round $round: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
-done
+stop_and_rerun KILL 1 made 3rdparty.daX     # the list's lock, in the first sweep
+stop_and_rerun KILL 1 placed 3rdparty.dat   # the list converted
+stop_and_rerun KILL 1 made 'Player.Krv.$$$*' # the first new player file
+stop_and_rerun KILL 30 placed Player.Krv    # a group of player files in place
+stop_and_rerun KILL 100 removed Players.Krv # most 1.0 player files gone
+stop_and_rerun KILL 1 made Korvane.CfX      # the configurations' sweep, its first lock
+stop_and_rerun KILL 64 placed Korvane.Cfg   # half of the configurations converted
 
 # --- 4. two files that answer to one DOS name ---
 board
@@ -251,6 +339,7 @@ tm capture-pane -p -J -t t | tr '\n' ' ' | grep -qF 'Korv2\Players.Krv changed w
   fail "no word of the changed file"
 touch "$WORK/stop-writing"
 wait "$writer"
+writer=
 records=$(( $(stat -c %s "$KIT/Korv2/Players.Krv") / 325 ))
 start_in "$KIT" ./upgrade
 wait_for "[Y/N]" 10

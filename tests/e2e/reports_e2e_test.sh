@@ -60,6 +60,8 @@ printf 'held' > "$TREE/LORD/3rdparty.daX"
 flock "$TREE/LORD/3rdparty.daX" sh -c "echo \$\$ > '$WORK/holder'; exec sleep 60" &
 until [ -s "$WORK/holder" ]; do sleep 0.01; done
 holder=$(cat "$WORK/holder")
+# A check that fails before the holder is ended ends it too.
+trap 'kill ${holder:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 touch -d '2020-01-01 00:00' "$TREE" "$TREE"/LORD* "$KIT" "$KIT"/Korv*
 
 # state: every entry with its kind, size, mode, modification time and content.
@@ -114,6 +116,7 @@ named=$(ends_with)
 expect_eq "$(report setup --frobnicate)" 2 "setup with an unknown argument"
 expect_eq "$(report upgrade --status)" 2 "upgrade --status"
 kill "$holder"
+holder=
 expect_eq "$(state)" "$before" "the tree after the reports"
 
 # The run on the same board ends with the very line the dry run named

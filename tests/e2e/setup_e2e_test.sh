@@ -29,8 +29,7 @@ wait_for "<-Recomended"
 keys PgDn
 wait_for "Quit?  (Y/n)"
 keys n
-sleep 0.1
-screen | grep -qF "Quit?" && fail "the question was not blanked"
+wait_gone "Quit?"  # the question is blanked
 
 # --- a full session: Setup Options, game 2 (not set up), game 1, install, uninstall, install ---
 keys 1 Enter

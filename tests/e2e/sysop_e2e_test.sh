@@ -100,12 +100,17 @@ tm new-session -d -s t -x 60 -y 20 -c "$KIT" \
 wait_for "at least 80 x 25"
 keys 3 Enter
 keys q y
-sleep 0.3
+keys_read
 [ ! -s "$WORK/exit" ] || fail "setup ended on keys typed under the notice"
 tm resize-window -t t -x 80 -y 25
 wait_for "<-Do This First"
 row 9 | grep -qF "(3)  UnInstall" || fail "the menu is not back"
+# A key whose effect shows: had any key typed under the notice been kept,
+# it would have been taken before this one.
+keys Down
+wait_for "<-Recomended"
 screen | grep -qF "Un-Installed" && fail "keys typed under the notice uninstalled"
+[ ! -s "$WORK/exit" ] || fail "setup ended on keys typed under the notice"
 keys q y
 expect_eq "$(wait_exit)" 0 "exit code after the notice"
 after=$(files | grep -v Go-HOTK.Bat)
@@ -121,12 +126,15 @@ tm new-session -d -s t -x 60 -y 20 -c "$KIT" \
   "env LANG=C.UTF-8 TERM=xterm-256color ./upgrade; echo \$? > '$WORK/exit'; sleep 600"
 wait_for "at least 80 x 25"
 keys y
-sleep 0.5
+keys_read
 [ ! -s "$WORK/exit" ] || fail "upgrade ended on a key typed under the notice"
 expect_eq "$(files)" "$before" "files after a y under the notice"
 tm resize-window -t t -x 80 -y 25
 wait_for "[Y/N]"
+# Had the y been kept, it would have answered before this n: the files
+# would be converted, and the run would not say "Please run".
 keys n
+wait_for "Please run this progam again"
 expect_eq "$(wait_exit)" 0 "upgrade's exit code after the notice"
 expect_eq "$(files)" "$before" "files after upgrade was declined"
 

@@ -35,8 +35,16 @@ menu() {
   keys x
   wait_for "<-Do This First"
 }
-# marker_on TEXT: the selection marker stands on the menu row that holds TEXT.
-marker_on() { screen | grep -F "$1" | grep -qF "> (" || fail "the marker is not on $1"; }
+# marker_on TEXT: until the selection marker stands on the menu row that
+# holds TEXT.
+marker_on() {
+  local i=0
+  until screen | grep -F "$1" | grep -qF "> ("; do
+    i=$((i + 1))
+    [ "$i" -gt 400 ] && fail "the marker is not on $1"
+    sleep 0.05
+  done
+}
 
 # --- signals that end the program: their exit code, the shell's modes ---
 for sig in USR1:138 ALRM:142 XCPU:152; do
@@ -134,7 +142,7 @@ expect_eq "$(wait_exit)" 0 "exit code on a VT100"
 
 # --- the terminal's replies among the keys reach no field ---
 # raw BYTES: sent to the program as the terminal sends them.
-raw() { tm send-keys -t t -H $(printf '%s' "$1" | od -An -tx1); sleep 0.15; }
+raw() { tm send-keys -t t -H $(printf '%s' "$1" | od -An -tx1); }
 start_in "$KIT" ./setup
 menu
 keys 1 Enter

@@ -39,6 +39,85 @@ def new_player(name, small, text, seed):
     assert len(r) == 327
     return r
 
+# One player written out byte for byte in both layouts, each field where
+# the two layouts place it; the builders above must give the same bytes.
+OLD_RECORD = bytes.fromhex(
+    # 0: a name of 60 characters by its length byte; the field holds 50
+    "3c 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 "
+    # 51 to 56: six 8-bit values
+    "c9 ca cb cc cd ce "
+    # 57: a 32-bit value
+    "d2 d3 d4 d5 "
+    # 61: the 8-bit value that 1.5 widens, 255
+    "ff "
+    # 62: a 32-bit value
+    "dc dd de df "
+    # 66: a 16-bit value
+    "e6 e7 "
+    # 68: an 8-bit value
+    "f0 "
+    # 69: a text of 4 characters, then 251 bytes of junk
+    "04 74 61 6c 65 dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+    "dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd dd "
+)
+NEW_RECORD = bytes.fromhex(
+    # 0: the name cut to 50 characters, with its length byte 50
+    "32 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 45 "
+    "45 45 45 "
+    # 51 to 56: the six 8-bit values, each in its place
+    "c9 ca cb cc cd ce "
+    # 57: the 32-bit value
+    "d2 d3 d4 d5 "
+    # 61: 255 as a 16-bit value, little-endian
+    "ff 00 "
+    # 63: the 32-bit value of 62
+    "dc dd de df "
+    # 67: the 16-bit value of 66
+    "e6 e7 "
+    # 69: the 8-bit value of 68
+    "f0 "
+    # 70: the text, zeros behind it
+    "04 74 61 6c 65 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+    # 326: the byte new in 1.5
+    "00 "
+)
+SPELLED_OUT = (b"E" * 60, 255, b"tale", 200)
+assert old_player(*SPELLED_OUT) == OLD_RECORD and new_player(*SPELLED_OUT) == NEW_RECORD
+
 def old_line(n):
     return b"C:\\DOORS\\KORV\\Korvane /N* /E %d" % n
 
@@ -62,7 +141,7 @@ tree = {
     "DOORS/KORV/Korv0/Players.Krv": old_player(*p[0]) + old_player(*p[1]),
     "DOORS/KORV/Korv1/Korvane.Cfg": cfg1,
     "DOORS/KORV/Korv12/Korvane.Cfg": cfg12,
-    "DOORS/KORV/Korv12/Players.Krv": old_player(*p[2]),
+    "DOORS/KORV/Korv12/Players.Krv": old_player(*p[2]) + OLD_RECORD,
     "DOORS/KORV/Korv12/Player.Krv": b"an older 1.5 file",
     "DOORS/KORV/Korv200/PLAYERS.KRV": b"",
     "OTHER/Korv5/Korvane.Cfg": decoy,
@@ -75,7 +154,7 @@ expected = {
     "DOORS/KORV/Korv0/Player.Krv": new_player(*p[0]) + new_player(*p[1]),
     "DOORS/KORV/Korv1/Korvane.Cfg": new_cfg(cfg1),
     "DOORS/KORV/Korv12/Korvane.Cfg": new_cfg(cfg12),
-    "DOORS/KORV/Korv12/Player.Krv": new_player(*p[2]),
+    "DOORS/KORV/Korv12/Player.Krv": new_player(*p[2]) + NEW_RECORD,
     "DOORS/KORV/Korv200/Player.Krv": b"",
     "OTHER/Korv5/Korvane.Cfg": decoy,
 }
@@ -114,9 +193,9 @@ for from in DOORS/KORV OTHER; do
   wait_for "$QUESTION"
   expect_eq "$(row 2)" "  This program is going to attempt to update your HOTK 1.0+ files" "row 2"
   expect_eq "$(row 4)" "  in case this program goes haywire." "row 4"
-  keys x
-  expect_eq "$(row 6)" "$QUESTION" "a key other than Y or N"
-  keys y
+  # A key other than Y or N answers nothing: were x taken for N, this run
+  # would end declined (and were it Y, the declined run below would not).
+  keys x y
   wait_for "All done!"
   expect_eq "$(row 3)" "  Updating files now...  ▒" "the last progress character"
   expect_eq "$(row 4)" "All done!" "row 4"
@@ -129,8 +208,9 @@ done
 T=$(fresh_tree run-declined)
 run_from "$T/DOORS/KORV" "$T"
 wait_for "$QUESTION"
-keys N
+keys x N
 wait_for "Please run this progam again"
+expect_eq "$(row 6)" "$QUESTION" "the question after a key other than Y or N, then N"
 expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "row 7"
 expect_eq "$(wait_exit)" "0" "exit code when declined"
 same_files "$T" "$WORK/tree"

@@ -19,11 +19,6 @@ const std::string kOtherTitle = "`2Another add-on";
 constexpr const char* kList = "LORD/3rdparty.dat";
 constexpr const char* kNews = "LORD/Lognow.txt";
 
-const std::vector<std::string> kNewsBlock = {
-    "`2  `#DAVIR`2 found a path in the woods to another village!  Everyone",
-    "`2  is excited by the discovery.  What secrets might this village hold?",
-    "`.                                `2-`0=`2-`0=`2-`0=`2-",
-};
 const std::vector<std::string> kNewsHeader = {
     "`2  The Daily Happenings....",
     "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-`2",

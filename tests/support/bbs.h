@@ -33,6 +33,13 @@ inline std::vector<std::string> NewFilesIn(const TempTree& tree) {
 /// The title line of the add-on's entry in LORD's list.
 inline const std::string kTitle(kit::kTitleLine);
 
+/// The three lines of the news item that an install posts in Lognow.txt.
+inline const std::vector<std::string> kNewsBlock = {
+    "`2  `#DAVIR`2 found a path in the woods to another village!  Everyone",
+    "`2  is excited by the discovery.  What secrets might this village hold?",
+    "`.                                `2-`0=`2-`0=`2-`0=`2-",
+};
+
 /// setup's state of game `game` on `m`: its directory computed (not made)
 /// and `lord` as LORD's directory in the configuration in memory.
 inline setup::State SetupStateFor(Machine& m, uint8_t game = 1, const std::string& lord = "C:\\LORD\\") {

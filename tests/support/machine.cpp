@@ -349,14 +349,18 @@ int FaultyHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
   return real_.Write(fd, buf, n, put);
 }
 
+// No test needs the data on the disk itself: what a flush keeps is what
+// the model keeps (TrackDurability), and a power failure is the model's.
+// The flush answers as the host's fsync does, without its wait for the
+// disk: it fails on a handle that is no open file, and on one that is no
+// file or directory, and takes a file's data into the model.
 int FaultyHostFs::Sync(int fd) {
   if (int err = Tick("sync"); err != 0) return err > 0 ? err : EIO;
-  int err = real_.Sync(fd);
   struct stat st;
-  if (err == 0 && durable_ && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    durable_->nodes[durable_->IdOf(st)].data = Durable::ReadAll(fd);
-  }
-  return err;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EINVAL;
+  if (durable_ && S_ISREG(st.st_mode)) durable_->nodes[durable_->IdOf(st)].data = Durable::ReadAll(fd);
+  return 0;
 }
 
 int FaultyHostFs::CopyAccess(const std::string& from, int fd) {
@@ -426,11 +430,15 @@ int FaultyHostFs::Rename(const std::string& a, const std::string& b) {
   return err;
 }
 
+// As Sync: the directory is opened as the host's flush opens it, and its
+// entries go into the model, without a wait for the disk.
 int FaultyHostFs::SyncDir(const std::string& p) {
   if (int err = Tick("syncdir", p); err != 0) return err > 0 ? err : EIO;
-  int err = real_.SyncDir(p);
-  if (err == 0 && durable_ && durable_->Inside(p)) durable_->SyncDir(p, false);
-  return err;
+  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::close(fd);
+  if (durable_ && durable_->Inside(p)) durable_->SyncDir(p, false);
+  return 0;
 }
 
 HeldFile::HeldFile(const std::string& path, bool shared)

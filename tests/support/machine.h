@@ -120,7 +120,8 @@ class FakeClock final : public platform::Clock {
 /// on the disk: the data of a file as it stood at its last flush (fsync),
 /// and the entries of a directory (names created, renamed, removed) as
 /// they stood at its last flush; a simulated power failure then leaves
-/// just that.
+/// just that. Its flushes (fsync) never wait for the real disk: no test
+/// needs the bytes there, only the model of them.
 class FaultyHostFs final : public platform::HostFs, public platform::HostProcess {
  public:
   enum class Fault { kNone, kErrno, kShortWrite, kCrash };
@@ -182,11 +183,11 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   int Write(int fd, const void* buf, size_t n, size_t* put) override;
   int Seek(int fd, uint64_t pos) override;
   int Fstat(int fd, platform::HostStat* st) override;
+  /// A flush (fsync) answers as the host's does, without its wait for the
+  /// disk: what it keeps is what the model of the disk keeps.
   int Sync(int fd) override;
-  void StartWriteback(int fd) override {
-    Call();
-    real_.StartWriteback(fd);
-  }
+  /// Nothing to start: the writes stay where they are until a flush.
+  void StartWriteback(int) override { Call(); }
   int CopyAccess(const std::string& from, int fd) override;
   int MayWrite(const std::string& p) override;
   int Close(int fd) override;

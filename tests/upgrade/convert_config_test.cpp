@@ -43,12 +43,13 @@ TEST(ConvertConfig, ALayoutIsJudgedByTheFileSize) {
   struct Case {
     std::string before;
     std::string after;
+    bool opened;  // whether the conversion did any file operation at all
   } cases[] = {
-      {"", ""},  // a whole number of both: an empty 1.0 file
-      {old1, NewConfig(old1)},
-      {old1 + old2, NewConfig(old1) + NewConfig(old2)},
-      {NewConfig(old1), NewConfig(old1)},
-      {NewConfig(old1) + NewConfig(old2), NewConfig(old1) + NewConfig(old2)},
+      {"", "", true},  // a whole number of both: an empty 1.0 file
+      {old1, NewConfig(old1), true},
+      {old1 + old2, NewConfig(old1) + NewConfig(old2), true},
+      {NewConfig(old1), NewConfig(old1), false},
+      {NewConfig(old1) + NewConfig(old2), NewConfig(old1) + NewConfig(old2), false},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -56,9 +57,7 @@ TEST(ConvertConfig, ALayoutIsJudgedByTheFileSize) {
     EXPECT_FALSE(Convert(m)) << c.before.size();
     EXPECT_EQ(m.tree.Get(kCfg), c.after) << c.before.size();
     EXPECT_FALSE(m.tree.Exists(GameRel(4) + "NewCfg.Krv"));
-    if (c.before == c.after && !c.before.empty()) {
-      EXPECT_EQ(m.fs.count(), 0);
-    }
+    EXPECT_EQ(m.fs.count() > 0, c.opened) << c.before.size() << ": " << m.fs.count() << " operations";
   }
 }
 

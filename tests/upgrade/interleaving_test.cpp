@@ -5,12 +5,14 @@
 // time: the other waits at a file operation or in a lock wait. Whatever
 // the order of their steps, the files end as one program after the other
 // would leave them: no entry, conversion or other line is lost.
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,15 +136,62 @@ int CountOps(const Program& p) {
   return m.fs.count();
 }
 
+// A text field of the configuration set as setup sets it: its length byte
+// and characters, the bytes behind them as they were.
+std::string WithField(std::string record, size_t at, const std::string& text) {
+  record[at] = static_cast<char>(text.size());
+  record.replace(at + 1, text.size(), text);
+  return record;
+}
+
+// The files as one program after the other leaves them, spelled out: every
+// 1.0 file of game 2 and its line converted, and what setup did.
+Tree AfterBoth(const std::vector<std::string>& list, const std::vector<std::string>& news, const std::string& config) {
+  return {{kList, Crlf(list)},
+          {"LORD/Lognow.txt", Crlf(news)},
+          {GameRel(2) + "Korvane.Cfg", config},
+          {GameRel(2) + "Player.Krv", NewPlayer(Player{})}};
+}
+
 TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
-  for (const Program* setup_side : {&kInstall, &kUninstall, &kOptions}) {
+  const std::vector<std::string> news = {"n1", "n2", "n3", "n4", "n5"};
+  std::vector<std::string> news_posted = {"n1", "n2", "n3", "n4"};
+  news_posted.insert(news_posted.end(), kNewsBlock.begin(), kNewsBlock.end());
+  news_posted.push_back("n5");
+  const std::string old2 = OldConfig("C:\\LORD", "TWO");
+  // Setup Options on the keys x, Enter, Enter, Enter: the Zmodem path
+  // becomes X\GSZ.EXE; LORD's directory and the sysop's name are kept as
+  // the screen shows them, in capitals, the directory with its backslash.
+  // A 1.0 record is no whole 1.5 one: setup starts from its defaults there
+  // (C:\Lord\, Your Name Here, ten reserved bytes of zeros) over the bytes
+  // it read. A 1.5 record keeps its fields.
+  std::string on_old = WithField(WithField(old2, 0, "C:\\LORD\\"), 256, "YOUR NAME HERE");
+  std::fill_n(on_old.begin() + 512, 10, '\0');
+  on_old += Field("X\\GSZ.EXE", 255);
+  const std::string on_new = WithField(WithField(NewConfig(old2), 0, "C:\\LORD\\"), 777, "X\\GSZ.EXE");
+
+  struct Case {
+    const Program* setup_side;
+    Tree setup_first, upgrade_first;
+  } cases[] = {
+      {&kInstall,
+       AfterBoth({NewLine(1), kTitle, "OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news_posted,
+                 NewConfig(old2)),
+       AfterBoth({NewLine(1), kTitle, "OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news_posted,
+                 NewConfig(old2))},
+      {&kUninstall, AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2)),
+       AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2))},
+      {&kOptions, AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_old),
+       AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_new)},
+  };
+  for (const auto& c : cases) {
+    const Program* setup_side = c.setup_side;
     std::string trouble;
     // The two ways one program after the other leaves the files.
-    const Tree setup_first = RunTogether(*setup_side, kUpgrade, 0, &trouble);
-    const Tree upgrade_first = RunTogether(kUpgrade, *setup_side, 0, &trouble);
+    EXPECT_EQ(RunTogether(*setup_side, kUpgrade, 0, &trouble), c.setup_first) << setup_side->name << " first";
+    EXPECT_EQ(RunTogether(kUpgrade, *setup_side, 0, &trouble), c.upgrade_first) << "upgrade first";
     ASSERT_EQ(trouble, "") << setup_side->name;
-    EXPECT_EQ(setup_first.at(kList).find(OldLine(2)), std::string::npos) << setup_side->name;
-    const std::set<Tree> allowed = {setup_first, upgrade_first};
+    const std::set<Tree> allowed = {c.setup_first, c.upgrade_first};
 
     for (const auto& [first, second] : {std::pair{setup_side, &kUpgrade}, std::pair{&kUpgrade, setup_side}}) {
       const int total = CountOps(*first);

@@ -101,11 +101,19 @@ void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<s
   }
 }
 
+// How a run is stopped.
+struct Stop {
+  const char* what;
+  Fault fault;
+  int err;
+  bool power_loss;  // the machine loses its power there, after the kill
+};
+
 // Stopped at every counted file operation in turn, by a kill or by a
 // failing operation, upgrade leaves each file old or new and complete, and
 // the next run leaves exactly the files of a run that was never stopped.
 // With small `bounds`, the games' files are committed in several groups.
-void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
+void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop& stop) {
   Tree before, after;
   int operations = 0;
   {
@@ -137,62 +145,74 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds) {
   const auto allowed = Allowed(before, after);
   ASSERT_GT(operations, 20);
 
-  struct Stop {
-    const char* what;
-    Fault fault;
-    int err;
-    bool power_loss;  // the machine loses its power there, after the kill
-  } stops[] = {
-      {"killed", Fault::kCrash, 0, false},
-      {"disk full", Fault::kErrno, ENOSPC, false},
-      {"power failure", Fault::kCrash, 0, true},
-  };
-  for (const auto& stop : stops) {
-    for (int k = 1; k <= operations; ++k) {
-      const std::string where = std::string(stop.what) + " at operation " + std::to_string(k);
-      Machine m;
-      BuildGames(m.tree);
-      m.fs.TrackDurability(m.tree.root());
-      m.fs.FailAt(k, stop.fault, stop.err);
-      std::vector<std::pair<std::string, std::string>> ops;  // each counted operation and its path
-      m.fs.on_op = [&ops](const std::string& op, const std::string& path) { ops.emplace_back(op, path); };
-      if (stop.fault == Fault::kCrash) {
-        EXPECT_THROW(RunUpgrade(m, "y", bounds), SimulatedCrash) << where;
-        if (stop.power_loss) m.fs.PowerLoss();
-      } else {
-        auto end = RunUpgrade(m, "y", bounds);
-        ASSERT_TRUE(end) << where;
-        EXPECT_NE(end->code, 0) << where;  // no failure goes unnoticed
-        EXPECT_TRUE(end->text.starts_with("Runtime error ")) << where;
-        // A run that fails leaves neither a lock nor a new file, but for
-        // the one whose removal was the failing operation.
-        const std::string failed = ops.size() >= static_cast<size_t>(k) && ops[k - 1].first == "unlink"
-                                       ? ops[k - 1].second.substr(m.tree.root().size() + 1)
-                                       : "";
-        for (const auto& [path, bytes] : Snapshot(m.tree)) {
-          EXPECT_TRUE(!IsTemporary(path) || path == failed) << where << ": " << path;
-        }
-      }
-      m.fs.on_op = nullptr;
-      ExpectOldOrNew(m.tree, allowed, where);
-
-      // What a stopped run left costs the next one no wait: its locks'
-      // holder is known to be gone.
-      const uint64_t slept = m.clock.slept_ms();
+  for (int k = 1; k <= operations; ++k) {
+    const std::string where = std::string(stop.what) + " at operation " + std::to_string(k);
+    Machine m;
+    BuildGames(m.tree);
+    m.fs.TrackDurability(m.tree.root());
+    m.fs.FailAt(k, stop.fault, stop.err);
+    std::vector<std::pair<std::string, std::string>> ops;  // each counted operation and its path
+    m.fs.on_op = [&ops](const std::string& op, const std::string& path) { ops.emplace_back(op, path); };
+    if (stop.fault == Fault::kCrash) {
+      EXPECT_THROW(RunUpgrade(m, "y", bounds), SimulatedCrash) << where;
+      if (stop.power_loss) m.fs.PowerLoss();
+    } else {
       auto end = RunUpgrade(m, "y", bounds);
       ASSERT_TRUE(end) << where;
-      EXPECT_EQ(end->code, 0) << where;
-      EXPECT_EQ(m.clock.slept_ms(), slept) << where;
-      // A lock left by a run stopped after its file took the new content
-      // goes with the next run too, which finds its holder gone.
-      EXPECT_EQ(Differences(Snapshot(m.tree), after), std::vector<std::string>{}) << where;
+      EXPECT_NE(end->code, 0) << where;  // no failure goes unnoticed
+      EXPECT_TRUE(end->text.starts_with("Runtime error ")) << where;
+      // A run that fails leaves neither a lock nor a new file, but for
+      // the one whose removal was the failing operation.
+      const std::string failed = ops.size() >= static_cast<size_t>(k) && ops[k - 1].first == "unlink"
+                                     ? ops[k - 1].second.substr(m.tree.root().size() + 1)
+                                     : "";
+      for (const auto& [path, bytes] : Snapshot(m.tree)) {
+        EXPECT_TRUE(!IsTemporary(path) || path == failed) << where << ": " << path;
+      }
     }
+    m.fs.on_op = nullptr;
+    ExpectOldOrNew(m.tree, allowed, where);
+
+    // What a stopped run left costs the next one no wait: its locks'
+    // holder is known to be gone.
+    const uint64_t slept = m.clock.slept_ms();
+    auto end = RunUpgrade(m, "y", bounds);
+    ASSERT_TRUE(end) << where;
+    EXPECT_EQ(end->code, 0) << where;
+    EXPECT_EQ(m.clock.slept_ms(), slept) << where;
+    // A lock left by a run stopped after its file took the new content
+    // goes with the next run too, which finds its holder gone.
+    EXPECT_EQ(Differences(Snapshot(m.tree), after), std::vector<std::string>{}) << where;
   }
 }
 
-TEST(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) { EveryStopIsFinishedByTheNextRun({}); }
+// Each way of stopping, with one group and with groups of two files, is a
+// case of its own, so that the cases run side by side.
+struct StopCase {
+  const char* name;
+  kit::BatchBounds bounds;
+  Stop stop;
+};
 
-TEST(UpgradeCrashSafety, EveryStopIsFinishedWhenGroupsAreSmall) { EveryStopIsFinishedByTheNextRun({.files = 2}); }
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class UpgradeCrashSafety : public testing::TestWithParam<StopCase> {};
+
+TEST_P(UpgradeCrashSafety, EveryStopIsFinishedByTheNextRun) {
+  EveryStopIsFinishedByTheNextRun(GetParam().bounds, GetParam().stop);
+}
+
+const Stop kKilled{"killed", Fault::kCrash, 0, false};
+const Stop kDiskFull{"disk full", Fault::kErrno, ENOSPC, false};
+const Stop kPowerFailure{"power failure", Fault::kCrash, 0, true};
+
+INSTANTIATE_TEST_SUITE_P(, UpgradeCrashSafety,
+                         testing::Values(StopCase{"Killed", {}, kKilled}, StopCase{"DiskFull", {}, kDiskFull},
+                                         StopCase{"PowerFailure", {}, kPowerFailure},
+                                         StopCase{"KilledInSmallGroups", {.files = 2}, kKilled},
+                                         StopCase{"DiskFullInSmallGroups", {.files = 2}, kDiskFull},
+                                         StopCase{"PowerFailureInSmallGroups", {.files = 2}, kPowerFailure}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // A failure ends the program with its runtime error line; the files the
 // conversions had not reached stay as they were.

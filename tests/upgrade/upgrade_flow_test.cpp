@@ -15,16 +15,28 @@ using namespace upgrade_testing;
 const std::string kQuestion = "  Do you wish to update your files now?  [Y/N] ";
 
 TEST(UpgradeQuestion, OnlyYOrNInEitherCaseAnswers) {
+  // The screen after the answer: rows 1 to 8 without their trailing
+  // blanks, and where the cursor stands.
+  const std::vector<std::string> accepted = {"", "", "  Updating files now...  \xB1", "All done!", "", "", "", ""};
+  const std::vector<std::string> declined = {"",
+                                             "  This program is going to attempt to update your HOTK 1.0+ files",
+                                             "  to HOTK 1.5 files.  Please make backups of all your files",
+                                             "  in case this program goes haywire.",
+                                             "",
+                                             Trimmed(kQuestion),  // the answer is not shown
+                                             "  Please run this progam again before running HOTK 1.5",
+                                             ""};
   struct Case {
     std::vector<int> keys;
-    bool accepted;
+    std::vector<std::string> rows;
+    int x, y;
   } cases[] = {
-      {{'y'}, true},
-      {{'Y'}, true},
-      {{'n'}, false},
-      {{'N'}, false},
-      {{'x', ' ', key::kEnter, key::kEsc, 'q', '1', 'n'}, false},
-      {{key::kF1, key::kDown, 'z', 'Y'}, true},
+      {{'y'}, accepted, 1, 6},
+      {{'Y'}, accepted, 1, 6},
+      {{'n'}, declined, 1, 9},
+      {{'N'}, declined, 1, 9},
+      {{'x', ' ', key::kEnter, key::kEsc, 'q', '1', 'n'}, declined, 1, 9},
+      {{key::kF1, key::kDown, 'z', 'Y'}, accepted, 1, 6},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -52,20 +64,9 @@ TEST(UpgradeQuestion, OnlyYOrNInEitherCaseAnswers) {
       EXPECT_EQ(s.x(), 48);
     }
 
-    if (c.accepted) {
-      EXPECT_EQ(Trimmed(m.Row(1)), "");
-      EXPECT_EQ(Trimmed(m.Row(2)), "");
-      EXPECT_EQ(Trimmed(m.Row(3)), "  Updating files now...  \xB1");
-      EXPECT_EQ(Trimmed(m.Row(4)), "All done!");
-      EXPECT_EQ(Trimmed(m.Row(5)), "");
-      EXPECT_EQ(m.dos->con().WhereY(), 6);
-    } else {
-      EXPECT_EQ(m.Row(6), q.RowText(6));  // the answer is not shown
-      EXPECT_EQ(Trimmed(m.Row(7)), "  Please run this progam again before running HOTK 1.5");
-      EXPECT_EQ(Trimmed(m.Row(8)), "");
-      EXPECT_EQ(m.dos->con().WhereX(), 1);
-      EXPECT_EQ(m.dos->con().WhereY(), 9);
-    }
+    for (int y = 1; y <= 8; ++y) EXPECT_EQ(Trimmed(m.Row(y)), c.rows[y - 1]) << "row " << y;
+    EXPECT_EQ(m.dos->con().WhereX(), c.x);
+    EXPECT_EQ(m.dos->con().WhereY(), c.y);
     EXPECT_EQ(m.At(10, 2).attr, 0x07);  // no colours set
   }
 }
@@ -231,26 +232,29 @@ namespace {
 // cannot name in a launch line it wrote gets a note after it; without a
 // converted line there is neither.
 TEST(UpgradeFlow, AfterAConvertedLaunchLineWhatNextAndANoteOnAProgramDirectoryDosCannotName) {
-  for (bool with_line : {true, false}) {
+  struct Case {
+    std::string list;
+    std::string what_next;  // row 6
+    std::string note;       // rows 7 and 8, joined by a blank
+  } cases[] = {
+      {"C:\\DOORS\\KORVANE-KIT\\Korvane /N* /E 1\r\n",
+       "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
+       "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's short "
+       "name)."},
+      {"other\r\n", "", " "},
+  };
+  for (const auto& c : cases) {
     Machine m("doors/korvane-kit");
     const std::string game = "doors/korvane-kit/Korv1/";
     m.tree.Put(game + "Korvane.Cfg", OldConfig("C:\\LORD"));
-    m.tree.Put(kList, with_line ? "C:\\DOORS\\KORVANE-KIT\\Korvane /N* /E 1\r\n" : "other\r\n");
+    m.tree.Put(kList, c.list);
     auto end = RunUpgrade(m);
     ASSERT_TRUE(end);
     EXPECT_EQ(end->code, 0);
     EXPECT_EQ(Trimmed(m.Row(4)), "All done!");
     EXPECT_EQ(Trimmed(m.Row(5)), "");
-    EXPECT_EQ(Trimmed(m.Row(6)),
-              with_line ? "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." : "");
-    const std::string note = Trimmed(m.Row(7)) + " " + Trimmed(m.Row(8));
-    if (with_line) {
-      EXPECT_EQ(note,
-                "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or "
-                "the emulator's short name).");
-    } else {
-      EXPECT_EQ(note, " ");
-    }
+    EXPECT_EQ(Trimmed(m.Row(6)), c.what_next) << c.list;
+    EXPECT_EQ(Trimmed(m.Row(7)) + " " + Trimmed(m.Row(8)), c.note) << c.list;
   }
 }
 
