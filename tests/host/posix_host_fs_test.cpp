@@ -81,6 +81,12 @@ TEST(PosixLockTest, ProbeTellsOfAnyHolder) {
 // holds it; whatever stands at the name otherwise stays there, and no name
 // that the break used on the way is left behind.
 TEST(PosixLockTest, RemoveLockTakesOnlyTheEntrySeen) {
+  // Another lock made at the name since the look: a new entry, moved in.
+  const auto another_lock = [](const TempTree& t) {
+    fs::remove(t.Path("lock"));
+    t.Put("other", "theirs");
+    fs::rename(t.Path("other"), t.Path("lock"));
+  };
   struct Case {
     const char* what;
     bool unheld;
@@ -90,24 +96,8 @@ TEST(PosixLockTest, RemoveLockTakesOnlyTheEntrySeen) {
   } cases[] = {
       {"the entry seen", false, [](const TempTree&) {}, 0, {}},
       {"the entry seen, nobody holding it", true, [](const TempTree&) {}, 0, {}},
-      {"another lock made at the name since",
-       false,
-       [](const TempTree& t) {
-         fs::remove(t.Path("lock"));
-         t.Put("other", "theirs");
-         fs::rename(t.Path("other"), t.Path("lock"));
-       },
-       ESTALE,
-       {"lock"}},
-      {"another lock made at the name since, of the kit",
-       true,
-       [](const TempTree& t) {
-         fs::remove(t.Path("lock"));
-         t.Put("other", "theirs");
-         fs::rename(t.Path("other"), t.Path("lock"));
-       },
-       ESTALE,
-       {"lock"}},
+      {"another lock made at the name since", false, another_lock, ESTALE, {"lock"}},
+      {"another lock made at the name since, of the kit", true, another_lock, ESTALE, {"lock"}},
       {"written since", false, [](const TempTree& t) { t.Put("lock", "theirs"); }, ESTALE, {"lock"}},
       {"gone since", false, [](const TempTree& t) { fs::remove(t.Path("lock")); }, ESTALE, {}},
   };

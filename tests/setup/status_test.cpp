@@ -12,16 +12,6 @@ namespace {
 
 using namespace setup_test;
 
-// The report's lines joined by single spaces.
-std::string Flat(const std::string& text) {
-  std::string flat;
-  for (const char c : text) {
-    const char d = c == '\n' ? ' ' : c;
-    if (d != ' ' || flat.empty() || flat.back() != ' ') flat += d;
-  }
-  return flat;
-}
-
 std::string StatusOf(Machine& m) {
   std::string out;
   EXPECT_EQ(m.Report(setup::ReportStatus, out), 0);

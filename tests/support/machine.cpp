@@ -39,6 +39,15 @@ bool FitsIn80Columns(const std::string& text) {
   return true;
 }
 
+std::string Flat(const std::string& text) {
+  std::string flat;
+  for (const char c : text) {
+    const char d = c == '\n' ? ' ' : c;
+    if (d != ' ' || flat.empty() || flat.back() != ' ') flat += d;
+  }
+  return flat;
+}
+
 namespace fs = std::filesystem;
 
 void ScriptedTerminal::Push(int key) {

@@ -46,6 +46,9 @@ std::string OneLine(std::string text);
 /// True when no line of `text` takes more than 80 columns (a UTF-8
 /// character is one).
 bool FitsIn80Columns(const std::string& text);
+/// A report's lines joined by single spaces, as one line: to find a
+/// sentence whatever its line breaks.
+std::string Flat(const std::string& text);
 
 class ScriptedTerminal final : public platform::Terminal {
  public:

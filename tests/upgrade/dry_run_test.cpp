@@ -48,16 +48,6 @@ Rehearsed DryRunOf(Machine& m) {
   return r;
 }
 
-// The report's lines joined by single spaces, as one line.
-std::string Flat(const std::string& text) {
-  std::string flat;
-  for (const char c : text) {
-    const char d = c == '\n' ? ' ' : c;
-    if (d != ' ' || flat.empty() || flat.back() != ' ') flat += d;
-  }
-  return flat;
-}
-
 // How many times `part` stands in `text`.
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
