@@ -15,7 +15,19 @@ mkdir -p "$HOME"
 unset DOSBOX_CONF XDG_CONFIG_HOME
 
 SOCK="kit-e2e-$$"
-tm() { tmux -L "$SOCK" "$@"; }
+# A bare name after -t is made an exact session ("=t:"): tmux looks a bare
+# name up as a window of its current session too, so a key sent to "t"
+# just after another session was made was seen to land in that newest
+# session instead (under load, about one key in sixty).
+tm() {
+  local args=() prev=''
+  for a in "$@"; do
+    [ "$prev" = -t ] && [[ $a != *[:.%=]* ]] && a="=$a:"
+    args+=("$a")
+    prev=$a
+  done
+  tmux -L "$SOCK" "${args[@]}"
+}
 cleanup_tmux() { tm kill-server 2>/dev/null || true; }
 # A session that lives as long as the test, so that the server never
 # shuts down when the last program's session is killed and a new one is
