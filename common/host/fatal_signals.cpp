@@ -44,8 +44,18 @@ constexpr int kEndingSignals[] = {
 #endif
 };
 
+// Whether `action` leaves the signal to us: the default action, `ours`
+// or the handler of this unit.
+bool Free(const struct sigaction& action, void (*ours)(int)) {
+  if (action.sa_flags & SA_SIGINFO) return action.sa_sigaction == OnFatal;
+  return action.sa_handler == SIG_DFL || (ours != nullptr && action.sa_handler == ours);
+}
+
+// Puts the handler in place and looks at what it replaced in the same
+// call; what was not free is put back. Every signal is blocked meanwhile
+// (AtFatalSignal), and one that came in the while for an ignored signal
+// is dropped when SIG_IGN is back, as it would have been.
 void Take(int sig, bool fault) {
-  if (!SignalIsFree(sig, nullptr)) return;
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnFatal;
@@ -56,10 +66,17 @@ void Take(int sig, bool fault) {
     sigdelset(&sa.sa_mask, sig);
     sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
   }
-  sigaction(sig, &sa, nullptr);
+  struct sigaction before;
+  if (sigaction(sig, &sa, &before) == 0 && !Free(before, nullptr)) sigaction(sig, &before, nullptr);
 }
 
+// Takes the signals once, at the first registration: nobody gives them
+// back before the process ends, so a second pass would find them as the
+// first one left them.
 void TakeAll() {
+  static bool taken = false;
+  if (taken) return;
+  taken = true;
   for (int sig : kFaultSignals) Take(sig, true);
   for (int sig : kEndingSignals) Take(sig, false);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) Take(sig, false);
@@ -80,9 +97,7 @@ void AtFatalSignal(FatalUndo step, void (*undo)()) {
 
 bool SignalIsFree(int sig, void (*ours)(int)) {
   struct sigaction now;
-  if (sigaction(sig, nullptr, &now) != 0) return false;
-  if (now.sa_flags & SA_SIGINFO) return now.sa_sigaction == OnFatal;
-  return now.sa_handler == SIG_DFL || (ours != nullptr && now.sa_handler == ours);
+  return sigaction(sig, nullptr, &now) == 0 && Free(now, ours);
 }
 
 void RaiseAsDefault(int sig) {

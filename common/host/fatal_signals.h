@@ -23,8 +23,8 @@ enum class FatalUndo {
 };
 
 /// Registers `undo` as the step `step` (nullptr: none), in place of the
-/// one before, and takes every such signal that is free (SignalIsFree);
-/// they stay taken until the process ends. `undo` runs inside the signal
+/// one before. The first registration takes every such signal that is
+/// free then (SignalIsFree); they stay taken until the process ends. `undo` runs inside the signal
 /// handler: it may make only async-signal-safe calls and allocates
 /// nothing. Called outside any handler; signals wait meanwhile, so that
 /// the handler never sees half a registration.
