@@ -59,7 +59,7 @@ void EntryConversion::Rewrite() {
     std::vector<uint8_t> games;
     for (const auto& [old_line, waiting] : lines_) games.push_back(waiting.game);
     std::sort(games.begin(), games.end());
-    watcher_->ListRewrite(list_, games, [this] { RewriteList(); });
+    watcher_->ListRewrite(list_, games, [this] { RehearseList(); });
   } else {
     RewriteList();
   }
@@ -92,7 +92,7 @@ void EntryConversion::RewriteList() {
           if (it != lines_.end()) {
             replaced_ = true;
             ++it->second.found;
-            out.WriteLn(it->second.line);
+            Put(out, it->second.line);
             continue;
           }
           if (!by_upper.empty()) {
@@ -100,7 +100,7 @@ void EntryConversion::RewriteList() {
               same->second->other_case.emplace_back(line);
             }
           }
-          out.WriteLn(line);
+          Put(out, line);
         }
         in.Close();
         return true;
@@ -117,6 +117,45 @@ bool ConvertEntry(Dos& dos, uint8_t n) {
   EntryConversion conversion(dos);
   conversion.Add(n);
   return conversion.Finish();
+}
+
+// The rewrite of the list as a watcher sees it: the rewrite's own, then
+// whether it changes the list's bytes though it replaces no line.
+void EntryConversion::RehearseList() {
+  written_.clear();
+  RewriteList();
+  bool replaced_here = false;
+  uint8_t first = 255;
+  for (const auto& [old_line, waiting] : lines_) {
+    replaced_here = replaced_here || waiting.found > 0;
+    first = std::min(first, waiting.game);
+  }
+  if (!replaced_here && !StandsAsWritten()) watcher_->ListWrittenAnew(first, list_);
+}
+
+// A line of the list's rewrite; a watcher also keeps the bytes written,
+// to tell whether the rewrite changes the list's bytes.
+void EntryConversion::Put(kit::NewFile& out, std::string_view line) {
+  out.WriteLn(line);
+  if (watcher_) written_.append(line).append("\r\n");
+}
+
+// Whether the list holds the bytes its rewrite has just written: a list
+// that DOS wrote comes back as it was, one of LF line ends, a last line
+// without its end or bytes after a Ctrl-Z does not. A list that cannot be
+// read again counts as changed.
+bool EntryConversion::StandsAsWritten() {
+  platform::DosHandle file;
+  if (dos_.files().Open(list_, platform::DosOpen::kRead, &file) != platform::DosError::kOk) return false;
+  std::string chunk(64 << 10, '\0');
+  size_t at = 0;
+  for (;;) {
+    size_t got = 0;
+    if (dos_.files().Read(file.fd(), chunk.data(), chunk.size(), &got) != platform::DosError::kOk) return false;
+    if (got == 0) return at == written_.size();
+    if (written_.compare(at, got, chunk, 0, got) != 0) return false;
+    at += got;
+  }
 }
 
 }  // namespace upgrade

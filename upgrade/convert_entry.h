@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <source_location>
+#include <string>
+#include <string_view>
 
 #include "kit/entry.h"
 #include "upgrade/convert_records.h"
@@ -51,12 +53,16 @@ class EntryConversion {
 
   void Rewrite();
   void RewriteList();
+  void RehearseList();
+  void Put(kit::NewFile& out, std::string_view line);
+  bool StandsAsWritten();
 
   Dos& dos_;
   SweepWatcher* watcher_;
   Text list_;                                          // the list whose lines wait
   std::map<std::string, Waiting, std::less<>> lines_;  // by each waiting game's 1.0 line
   bool replaced_ = false;
+  std::string written_;  // the bytes the rewrite of the list wrote, kept for a watcher
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

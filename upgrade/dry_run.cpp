@@ -78,6 +78,14 @@ class Watcher final : public SweepWatcher {
     }
   }
 
+  void ListWrittenAnew(uint8_t first, const Text& list) override {
+    Add(Finding::kConverts, Context{kLaunchLines, {first}, {}},
+        "LORD's list: no line of " + Shown(list) +
+            " changes, but a run writes it anew all the same, as DOS text (every line ending in CR LF, nothing " +
+            "after a Ctrl-Z), so its bytes change.")
+        .changes = {HostOf(list)};
+  }
+
   // Told once, at the first game of the rewrite that comes to the lock.
   void AtLock(const platform::DosName& lock, const platform::LockLook& look) override {
     if (contexts_.empty()) return;

@@ -32,6 +32,9 @@ class SweepWatcher : public kit::Rehearsal {
   /// 1.0 line, which it replaces, and the lines that differ from it only in
   /// letter case, which it carries over as they are.
   virtual void LineFound(uint8_t n, const kit::Text& list, int found, const std::vector<std::string>& other_case) = 0;
+  /// That rewrite replaces no line, yet changes the list's bytes (its line
+  /// ends, what follows a Ctrl-Z); `first` is the first game of the rewrite.
+  virtual void ListWrittenAnew(uint8_t first, const kit::Text& list) = 0;
 };
 
 }  // namespace upgrade

@@ -219,6 +219,27 @@ const Board kBoards[] = {
      0,
      {"A run would convert 0 files or lines and pass over 2, then end with \"All done!\"."}},
     {"an empty board", [](Machine&) {}, 0, 0, {"0 game directories."}},
+    // No line of the list changes, yet the run writes it anew with CR LF
+    // line ends and without what follows its Ctrl-Z.
+    {"a list of LF line ends and a Ctrl-Z",
+     [](Machine& m) {
+       NewGame(m.tree, 0);
+       m.tree.Put(kList, "Call C:\\DOORS\\XMAS\\XMAS.BAT /N*\n`2The Christmas Tree\n\x1a\n");
+     },
+     0,
+     0,
+     {"Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do.",
+      "LORD's list: no line of C:\\LORD\\3rdparty.dat changes, but a run writes it anew all the same, as DOS "
+      "text (every line ending in CR LF, nothing after a Ctrl-Z), so its bytes change.",
+      "A run would convert 1 file or line and pass over 1"}},
+    {"a list as DOS writes it",
+     [](Machine& m) {
+       NewGame(m.tree, 0);
+       m.tree.Put(kList, List({}));
+     },
+     0,
+     0,
+     {"A run would convert 0 files or lines and pass over 1"}},
     {"a 1.0 line in other capitals",
      [](Machine& m) {
        OldGame(m.tree, 2, "C:\\LORD", false);
