@@ -4,13 +4,10 @@
 // flow control gets no pad characters either.
 #include "host/terminfo_caps.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <regex>
 #include <string>
 
@@ -18,6 +15,7 @@
 
 #include "dos/screen_writer.h"
 #include "machine.h"
+#include "pty.h"
 #include "seams/text_screen.h"
 
 namespace {
@@ -63,16 +61,12 @@ TEST(TerminfoCapsTest, PaddingIsNeverSentAsText) {
       {"vt102", "\x1b[H\x1b[J"}, {"vt220", "\x1b[H\x1b[J"},
       {"linux", "\x1b[H\x1b[J"}, {"xterm-256color", "\x1b[H\x1b[2J"},
   };
-  const char* term = getenv("TERM");
-  const std::optional<std::string> saved = term ? std::optional<std::string>(term) : std::nullopt;
+  const testing_support::SavedEnv term("TERM");
   // A terminal of its own, with a line speed as terminals have: pad
   // characters are counted by it.
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
+  const testing_support::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int fd = pty.slave;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     setenv("TERM", c.term, 1);
@@ -82,13 +76,6 @@ TEST(TerminfoCapsTest, PaddingIsNeverSentAsText) {
     EXPECT_EQ(sent.find('\0'), std::string::npos) << "pad characters for a terminal with flow control";
     EXPECT_NE(sent.find(c.clear), std::string::npos) << "the screen cleared";
     EXPECT_NE(sent.find("Setup Options"), std::string::npos);
-  }
-  close(fd);
-  close(master);
-  if (saved) {
-    setenv("TERM", saved->c_str(), 1);
-  } else {
-    unsetenv("TERM");
   }
 }
 
@@ -110,14 +97,10 @@ TEST(TerminfoCapsTest, WithoutColoursOtherColoursAreBold) {
     std::fclose(f);
   }
   const bool compiled = std::system(("tic -x -o '" + dir.root() + "' '" + source + "' 2>/dev/null").c_str()) == 0;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const int fd = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  const char* term = getenv("TERM");
-  const std::optional<std::string> saved = term ? std::optional<std::string>(term) : std::nullopt;
+  const testing_support::Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const int fd = pty.slave;
+  const testing_support::SavedEnv term("TERM"), terminfo("TERMINFO");
   setenv("TERMINFO", dir.root().c_str(), 1);
   for (const char* name : {"vt100", "kit-eight-by-setf"}) {
     SCOPED_TRACE(name);
@@ -134,14 +117,6 @@ TEST(TerminfoCapsTest, WithoutColoursOtherColoursAreBold) {
     EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9;]*[3-6][0-9]m"))) << "a colour sent";
     EXPECT_NE(sent.find(caps.bold + "-=-=-=-= Installing"), std::string::npos) << "light green not in bold";
     EXPECT_NE(sent.find(caps.sgr0 + "Use"), std::string::npos) << "white not plain";
-  }
-  unsetenv("TERMINFO");
-  close(fd);
-  close(master);
-  if (saved) {
-    setenv("TERM", saved->c_str(), 1);
-  } else {
-    unsetenv("TERM");
   }
 }
 

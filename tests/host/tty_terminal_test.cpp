@@ -26,6 +26,7 @@
 #include "dos/screen_writer.h"
 #include "host/fatal_signals.h"
 #include "host/terminfo_caps.h"
+#include "pty.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ using platform::TtyTerminal;
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave_, 0);
+    ASSERT_TRUE(pty_.ok());
     setenv("TERM", "xterm-256color", 1);
-  }
-  void TearDown() override {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
   }
   void Resize(int cols, int rows) {
     winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
@@ -144,8 +136,9 @@ class PtyTest : public ::testing::Test {
     return status;
   }
 
-  int master_ = -1;
-  int slave_ = -1;
+  testing_support::Pty pty_;
+  int& master_ = pty_.master;  // a test may close it early, and set it to -1
+  int& slave_ = pty_.slave;
 };
 
 // What the program's and the shell's modes differ in.
