@@ -38,6 +38,7 @@
 #include "setup/addon_entry.h"
 #include "setup/game_dir.h"
 #include "setup/state.h"
+#include "support/forwarding_host_fs.h"
 
 namespace fs = std::filesystem;
 using bench::NowMs;
@@ -56,7 +57,7 @@ class NullTerminal final : public platform::Terminal {
 
 // The host file system, with the time spent in the sync calls counted and
 // the calls themselves skipped when asked.
-class SyncTimingFs final : public platform::ForwardingHostFs {
+class SyncTimingFs final : public testing_support::ForwardingHostFs {
  public:
   SyncTimingFs() : ForwardingHostFs(real_) {}
 
@@ -66,12 +67,11 @@ class SyncTimingFs final : public platform::ForwardingHostFs {
   int syncs = 0;
 
   int Sync(int fd) override {
-    return Timed([&] { return inner().Sync(fd); });
-  }
-  int SyncDir(const std::string& p) override {
-    double before = sync_ms;
-    int r = Timed([&] { return inner().SyncDir(p); });
-    dir_sync_ms += sync_ms - before;
+    platform::HostStat st;
+    const bool dir = inner().Fstat(fd, &st) == 0 && st.is_dir();
+    const double before = sync_ms;
+    const int r = Timed([&] { return inner().Sync(fd); });
+    if (dir) dir_sync_ms += sync_ms - before;
     return r;
   }
 

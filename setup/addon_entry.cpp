@@ -42,6 +42,7 @@ bool RewriteList(State& s, bool with_entry) {
     }
     kit::TextFile in(dos, list, kit::LineRule::kKeepWhole);
     in.Reset();
+    out.ContentFrom(in.handle());
     const Text key = kit::EntryKey(s.GameNumber);
     bool after_launch = false;
     while (!in.Eof()) {

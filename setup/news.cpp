@@ -40,6 +40,7 @@ void PostNews(State& s) {
     }
     kit::TextFile in(dos, news, kit::LineRule::kKeepWhole);
     in.Reset();
+    out.ContentFrom(in.handle());
     // A line the file does not have reads as an empty line.
     for (int i = 0; i < 4; ++i) out.WriteLn(in.ReadLn());
     for (std::string_view line : kNewsBlock) out.WriteLn(line);

@@ -86,6 +86,7 @@ void EntryConversion::RewriteList() {
       [&](kit::NewFile& out) {
         kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
         in.Reset();
+        out.ContentFrom(in.handle());
         while (!in.Eof()) {
           const std::string_view line = in.ReadLnView();
           auto it = lines_.find(line);

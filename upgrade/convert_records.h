@@ -51,6 +51,7 @@ platform::FileVersion ConvertRecords(Dos& dos, const Text& from, kit::NewFile& o
   constexpr size_t kRecordsPerRead = 1024;
   kit::RecordFile old_file(dos, from, Old::kSize);
   OpenWholeRecords(dos, old_file, from, Old::kSize, where);
+  out.ContentFrom(old_file.handle());
   std::vector<uint8_t> in(kRecordsPerRead * Old::kSize);
   while (const size_t n = old_file.ReadMany(in.data(), kRecordsPerRead, where, 3)) {
     uint8_t* to = out.Append(n * New::kSize);

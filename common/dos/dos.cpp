@@ -64,7 +64,7 @@ void Dos::NoteAtEnd(std::string note) {
 // A failure while the work before a failure runs ends the program with
 // that failure: it is the one that happened first in the order of the work.
 void Dos::Fail(DosError err, const std::source_location& where, int step, std::string note, std::string file) {
-  if (note.empty() && err == DosError::kNameTwins) note = files_.TakeNote();
+  if (note.empty() && ExplainedRefusal(err)) note = files_.TakeNote();
   // Taken out first: a failure within the work ends the program with it.
   std::map<uint64_t, std::function<void()>> works = std::move(before_failure_);
   before_failure_.clear();

@@ -21,14 +21,20 @@ enum class DosError : int {
   kReadFault = 161,       // 150 + 11
   kGeneralFailure = 162,  // 150 + 12
   // Refusals DOS never had to make, reported as access denied (5): a name
-  // that two host entries answer to (they differ in case only), and a file
-  // that changed while the program worked from its content.
+  // that two host entries answer to (they differ in case only), a file
+  // that changed while the program worked from its content, and a
+  // symbolic link of another user on the way to a name, which a program
+  // run by root does not follow.
   kNameTwins = 0x100 | 5,
   kFileChanged = 0x200 | 5,
+  kForeignLink = 0x300 | 5,
 };
 
 /// The number as the program reports it: its exit code.
 constexpr int Number(DosError err) { return static_cast<int>(err) & 0xFF; }
+/// A refusal of a look-up that the file services explain in a note of
+/// their own (DosFiles::TakeNote), naming the entries that caused it.
+constexpr bool ExplainedRefusal(DosError err) { return err == DosError::kNameTwins || err == DosError::kForeignLink; }
 
 enum class IoKind { kRead, kWrite, kOther };
 

@@ -67,13 +67,27 @@ void DosHandle::Drop() {
 DosFiles::DosFiles(HostFs& fs, HostProcess& process, DriveMap drives, DosPath cwd)
     : fs_(fs), process_(process), drives_(std::move(drives)), cwd_(std::move(cwd)) {}
 
-void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out) {
-  out->host = host;
-  out->entry = true;
-  out->entry_st = lst;
-  out->st = lst;
-  out->exists = lst.kind != HostKind::kLink || fs_.Stat(host, &out->st) == 0;
-  if (!out->exists) out->st = HostStat{};
+HostDirRef DosFiles::DriveDir(int drive) {
+  if (auto it = drive_dirs_.find(drive); it != drive_dirs_.end()) return it->second;
+  const std::string& root = drives_.Root(drive);
+  int fd = -1;
+  if (root.empty() || fs_.OpenRoot(root, &fd) != 0) return nullptr;
+  auto dir = std::make_shared<HostDir>(fs_, fd);
+  drive_dirs_[drive] = dir;
+  return dir;
+}
+
+bool DosFiles::MayFollow(const HostStat& link) {
+  const uint32_t user = process_.EffectiveUser();
+  return user != 0 || link.owner == 0;
+}
+
+DosError DosFiles::RefuseLink(const std::string& dos_path, const std::string& host, const HostStat& link) {
+  note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + " (" + host + ") is a symbolic link of the user " +
+          process_.UserName(link.owner) +
+          ", and a program run by root follows no link of another user: it could lead anywhere on the "
+          "machine. Replace the link by the file or directory it stands for, or run the program as that user.";
+  return DosError::kForeignLink;
 }
 
 // Listing a directory costs far more than looking at its times, and the
@@ -81,11 +95,11 @@ void DosFiles::Found(const std::string& host, const HostStat& lst, Resolved* out
 // every name: a listing is kept while the directory stays as it was. `st`
 // is what the directory is now. With `fresh` it is read again whatever was
 // kept; `*kept` tells whether the answer is one kept from before.
-const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept,
-                                             std::vector<std::string>* read) {
+const DosFiles::Listing* DosFiles::ListingOf(const std::string& path, int dir, const HostStat& st, bool fresh,
+                                             bool* kept, std::vector<std::string>* read) {
   *kept = false;
   const int64_t now = fs_.FilesNow();
-  auto before = listings_.find(dir);
+  auto before = listings_.find(path);
   if (!fresh && before != listings_.end() && Unchanged(before->second.dir, st)) {
     *kept = true;
     return &before->second;
@@ -95,7 +109,7 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostS
     if (before != listings_.end()) listings_.erase(before);
     return nullptr;
   }
-  Listing& listing = listings_[dir];
+  Listing& listing = listings_[path];
   listing.dir = st;
   listing.by_dos_name.clear();
   std::sort(names.begin(), names.end());
@@ -109,13 +123,12 @@ const DosFiles::Listing* DosFiles::ListingOf(const std::string& dir, const HostS
   return &listing;
 }
 
-size_t DosFiles::EntriesAnswering(const std::string& host, std::vector<std::string>* names) {
-  const std::string dir = HostParentOf(host);
-  const auto dos_name = Utf8ToCp437(host.substr(host.find_last_of('/') + 1));
+size_t DosFiles::EntriesAnswering(const Resolved& r, std::vector<std::string>* names) {
+  const auto dos_name = Utf8ToCp437(r.name);
   HostStat st;
-  if (!dos_name || fs_.Stat(dir, &st) != 0) return 0;
+  if (!dos_name || r.dir == nullptr || fs_.Fstat(r.dir->fd(), &st) != 0) return 0;
   bool kept = false;
-  const Listing* listing = ListingOf(dir, st, true, &kept, names);
+  const Listing* listing = ListingOf(r.parent, r.dir->fd(), st, true, &kept, names);
   if (listing == nullptr) return 0;
   auto it = listing->by_dos_name.find(FoldDosName(*dos_name));
   return it == listing->by_dos_name.end() ? 0 : it->second.size();
@@ -129,6 +142,13 @@ size_t DosFiles::EntriesAnswering(const std::string& host, std::vector<std::stri
 // directory that may be searched but not read is searched by the exact
 // spelling only.
 //
+// Each directory of the path is opened from the one before it, starting at
+// the drive's own, and never through a link but where one may be followed
+// (MayFollow): the answer holds the directory that holds the name, as it
+// was opened, and every call here acts on the name in it. A link found on
+// the way that a program run by root may not follow is refused, and its
+// note names it and its owner.
+//
 // A kept listing answers only where the directory itself agrees with it:
 // the one entry it names for the DOS name is there. That it has no such
 // entry, or two, is heard only from a listing read now: a directory's
@@ -141,26 +161,29 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   if (!name.fits()) return DosError::kPathNotFound;
   auto path = ParseDosPath(name.text(), cwd_);
   if (!path) return DosError::kPathNotFound;
-  const std::string& root = drives_.Root(path->drive);
-  if (root.empty()) return DosError::kPathNotFound;
+  HostDirRef cur = DriveDir(path->drive);
   HostStat st;
-  if (fs_.Stat(root, &st) != 0 || !st.is_dir()) return DosError::kPathNotFound;
+  if (cur == nullptr || fs_.Fstat(cur->fd(), &st) != 0 || !st.is_dir()) return DosError::kPathNotFound;
   *out = Resolved{};
-
-  std::string cur = root;
-  out->parent = root;
-  out->host = root;
+  std::string cur_host = drives_.Root(path->drive);
+  out->parent = cur_host;
+  out->host = cur_host;
+  out->dir = cur;
   out->entry = out->exists = true;
   out->entry_st = out->st = st;
+  HostStat cur_st = st;
   for (size_t i = 0; i < path->parts.size(); ++i) {
     const bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
     if (!host_name) return DosError::kPathNotFound;
+    const DosPath here{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
     std::string candidate;
-    bool found = false;
+    HostStat lst;
+    HostDirRef sub;
+    int found = ENOENT;
     for (bool fresh : {false, true}) {
       bool kept = false;
-      const Listing* listing = ListingOf(cur, out->st, fresh, &kept);
+      const Listing* listing = ListingOf(cur_host, cur->fd(), cur_st, fresh, &kept);
       const std::vector<std::string>* entries = nullptr;
       if (listing != nullptr) {
         auto it = listing->by_dos_name.find(FoldDosName(path->parts[i]));
@@ -168,29 +191,55 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
       }
       if (kept && (entries == nullptr || entries->size() > 1)) continue;  // heard only from a fresh look
       if (entries != nullptr && entries->size() > 1) {
-        const DosPath twin{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
-        const std::string dos_path = DosPathText(twin);
+        const std::string dos_path = DosPathText(here);
         note_ = Cp437ToUtf8(dos_path).value_or(dos_path) + ": " + std::to_string(entries->size()) + " entries of " +
-                cur + " answer to this DOS name:";
+                cur_host + " answer to this DOS name:";
         for (const std::string& entry : *entries) note_ += " \"" + entry + "\"";
         note_ += ". Rename or remove all but one of them, then run the program again.";
         return DosError::kNameTwins;
       }
-      candidate = HostJoin(cur, entries != nullptr ? entries->front() : *host_name);
-      found = fs_.Lstat(candidate, &st) == 0;
-      if (!kept || found) break;  // a kept entry that has gone: look again
+      candidate = entries != nullptr ? entries->front() : *host_name;
+      if (last) {
+        found = fs_.StatAt(cur->fd(), candidate, false, &lst);
+      } else {
+        // A directory on the way is opened at once, never through a link;
+        // a link there is looked at and followed only where it may be.
+        int fd = -1;
+        found = fs_.OpenDir(cur->fd(), candidate, false, &fd);
+        if (found == ELOOP && fs_.StatAt(cur->fd(), candidate, false, &lst) == 0) {
+          if (!MayFollow(lst)) return RefuseLink(DosPathText(here), HostJoin(cur_host, candidate), lst);
+          found = fs_.OpenDir(cur->fd(), candidate, true, &fd);
+        }
+        if (found == 0) sub = std::make_shared<HostDir>(fs_, fd);
+        if (found == ENOTDIR || found == ELOOP) found = 0;  // there, but no directory: the path is not found
+      }
+      if (!kept || found == 0) break;  // a kept entry that has gone: look again
     }
-    out->parent = cur;
-    if (!found) {
+    out->parent = cur_host;
+    out->dir = cur;
+    out->name = candidate;
+    const std::string host = HostJoin(cur_host, candidate);
+    if (found != 0) {
       if (!last) return DosError::kPathNotFound;
-      out->host = candidate;
+      out->host = host;
+      out->follow = false;
       out->entry = out->exists = false;
       out->entry_st = out->st = HostStat{};
       return DosError::kOk;
     }
-    Found(candidate, st, out);
-    if (!last && !(out->exists && out->st.is_dir())) return DosError::kPathNotFound;
-    cur = candidate;
+    if (!last) {
+      if (sub == nullptr || fs_.Fstat(sub->fd(), &cur_st) != 0) return DosError::kPathNotFound;
+      cur = std::move(sub);
+      cur_host = host;
+      continue;
+    }
+    out->host = host;
+    out->entry = true;
+    out->entry_st = out->st = lst;
+    out->follow = lst.kind == HostKind::kLink;
+    if (out->follow && !MayFollow(lst)) return RefuseLink(DosPathText(here), host, lst);
+    out->exists = !out->follow || fs_.StatAt(cur->fd(), candidate, true, &out->st) == 0;
+    if (!out->exists) out->st = HostStat{};
   }
   // "C:\LORD\" names a directory; as a file it is not there.
   if (path->trailing_slash && !path->parts.empty() && !out->st.is_dir()) return DosError::kPathNotFound;
@@ -235,7 +284,8 @@ DosError DosFiles::Open(const DosName& name, DosOpen mode, int* handle) {
       how = HostOpen::kCreateExclusive;
       break;
   }
-  int err = fs_.Open(r.host, how, handle);
+  if (r.name.empty()) return DosError::kAccessDenied;  // a drive's own directory
+  int err = fs_.Open(r.dir->fd(), r.name, how, r.follow, handle);
   if (err == EEXIST && mode == DosOpen::kCreateNew) return DosError::kFileExists;
   return DosErrorFromErrno(err, IoKind::kOther);
 }
@@ -286,8 +336,8 @@ DosError DosFiles::Delete(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
-  if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
-  return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
+  if (DeleteRefused(r.entry_st) || r.name.empty()) return DosError::kAccessDenied;
+  return DosErrorFromErrno(fs_.Unlink(r.dir->fd(), r.name), IoKind::kOther);
 }
 
 // The file is held open across its delete, and given back without waiting
@@ -297,18 +347,21 @@ DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& ver
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.entry) return DosError::kFileNotFound;
-  if (DeleteRefused(r.entry_st)) return DosError::kAccessDenied;
+  if (DeleteRefused(r.entry_st) || r.name.empty()) return DosError::kAccessDenied;
   if (!r.exists || !(FileVersion::Of(r.st) == version)) return DosError::kFileChanged;
-  if (r.entry_st.kind == HostKind::kLink) return DosErrorFromErrno(fs_.Unlink(r.host), IoKind::kOther);
+  const int dir = r.dir->fd();
+  if (r.entry_st.kind == HostKind::kLink) return DosErrorFromErrno(fs_.Unlink(dir, r.name), IoKind::kOther);
   int fd = -1;
-  if (int err = fs_.Open(r.host, HostOpen::kRead, &fd); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  if (int err = fs_.Open(dir, r.name, HostOpen::kRead, false, &fd); err != 0) {
+    return DosErrorFromErrno(err, IoKind::kOther);
+  }
   HostStat opened;
   int err = fs_.Fstat(fd, &opened);
   if (err == 0 && !(FileVersion::Of(opened) == version)) {
     (void)fs_.Close(fd);
     return DosError::kFileChanged;
   }
-  if (err == 0) err = fs_.Unlink(r.host);
+  if (err == 0) err = fs_.Unlink(dir, r.name);
   if (err != 0) {
     (void)fs_.Close(fd);
     return DosErrorFromErrno(err, IoKind::kOther);
@@ -318,14 +371,16 @@ DosError DosFiles::DeleteIfUnchanged(const DosName& name, const FileVersion& ver
 }
 
 // The new directory's entry is pushed to the disk (fsync of its parent)
-// at once: files written
-// into it later must not be lost with it at a power failure.
+// at once: files written into it later must not be lost with it at a
+// power failure.
 DosError DosFiles::MakeDir(const DosName& name) {
   Resolved r;
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
-  if (r.entry) return DosError::kAccessDenied;
-  if (int err = fs_.Mkdir(r.host); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
-  return DosErrorFromErrno(fs_.SyncDir(r.parent), IoKind::kWrite);
+  if (r.entry || r.name.empty()) return DosError::kAccessDenied;
+  int made = -1;
+  if (int err = fs_.Mkdir(r.dir->fd(), r.name, &made); err != 0) return DosErrorFromErrno(err, IoKind::kOther);
+  (void)fs_.Close(made);
+  return DosErrorFromErrno(fs_.Sync(r.dir->fd()), IoKind::kWrite);
 }
 
 DosError DosFiles::MayReplace(const DosName& name) {
@@ -333,13 +388,19 @@ DosError DosFiles::MayReplace(const DosName& name) {
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   if (!r.exists || !r.st.is_regular()) return DosError::kOk;
   if (!r.st.owner_writable) return DosError::kAccessDenied;
-  const int err = fs_.MayWrite(r.host);
+  const int err = fs_.MayWrite(r.dir->fd(), r.name);
   return err == ENOENT ? DosError::kOk : DosErrorFromErrno(err, IoKind::kOther);
 }
 
-void DosFiles::SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs) {
+void DosFiles::SyncDirectories(const std::vector<HostDirRef>& dirs, std::vector<DosError>* errs) {
   errs->clear();
-  for (const std::string& dir : dirs) errs->push_back(DosErrorFromErrno(fs_.SyncDir(dir), IoKind::kWrite));
+  for (const HostDirRef& dir : dirs) errs->push_back(DosErrorFromErrno(fs_.Sync(dir->fd()), IoKind::kWrite));
+}
+
+DosError DosFiles::SyncDirectoryOf(const DosName& name) {
+  Resolved r;
+  if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
+  return DosErrorFromErrno(fs_.Sync(r.dir->fd()), IoKind::kWrite);
 }
 
 DosError DosFiles::HostDirectoryOf(const DosName& name, std::string* dir) {
@@ -376,8 +437,8 @@ DosFiles::Diagnosis DosFiles::Diagnose(const DosName& name) {
   Resolved r;
   const DosError err = Resolve(name, &r);
   note_ = saved_note;
-  if (err == DosError::kNameTwins) {
-    d.kind = Diagnosis::kTwins;
+  if (err == DosError::kNameTwins || err == DosError::kForeignLink) {
+    d.kind = err == DosError::kNameTwins ? Diagnosis::kTwins : Diagnosis::kForeignLink;
     return d;
   }
   if (err == DosError::kPathNotFound) {
@@ -389,7 +450,9 @@ DosFiles::Diagnosis DosFiles::Diagnose(const DosName& name) {
       const DosError level_err = Resolve(DosPathText(level), &at);
       note_ = saved_note;
       if (level_err == DosError::kOk && at.exists && at.st.is_dir()) continue;
-      d.kind = level_err == DosError::kNameTwins ? Diagnosis::kTwins : Diagnosis::kNoDirectory;
+      d.kind = level_err == DosError::kNameTwins     ? Diagnosis::kTwins
+               : level_err == DosError::kForeignLink ? Diagnosis::kForeignLink
+                                                     : Diagnosis::kNoDirectory;
       d.missing = DosPathText(level);
       d.missing_host = level_err == DosError::kOk ? at.host : std::string();
       d.file_in_the_way = level_err == DosError::kOk && at.exists;
@@ -405,13 +468,13 @@ DosFiles::Diagnosis DosFiles::Diagnose(const DosName& name) {
     return d;
   }
   d.host = r.host;
-  d.dir_writable = fs_.MayWrite(r.parent) == 0;
+  d.dir_writable = fs_.MayWrite(r.dir->fd(), ".") == 0;
   if (!r.exists) return d;
   switch (r.st.kind) {
     case HostKind::kRegular:
       d.kind = Diagnosis::kFile;
       d.read_only = !r.st.owner_writable;
-      d.user_may_not_write = fs_.MayWrite(r.host) != 0;
+      d.user_may_not_write = !r.name.empty() && fs_.MayWrite(r.dir->fd(), r.name) != 0;
       break;
     case HostKind::kDirectory: d.kind = Diagnosis::kDirectory; break;
     case HostKind::kPipe: d.kind = Diagnosis::kPipe; break;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,24 @@ std::string HostJoin(const std::string& dir, const std::string& name);
 std::string HostParentOf(const std::string& path);
 
 class DosFiles;
+
+/// The handle of a host directory, as a walk opened it, given back when
+/// the last one who needs it lets go. Shared by what works in the
+/// directory: a walk, a new file and its exit mark, the flush of the
+/// directory after it; DosFiles keeps those of the drives' own directories.
+class HostDir {
+ public:
+  HostDir(HostFs& fs, int fd) : fs_(fs), fd_(fd) {}
+  ~HostDir() { (void)fs_.Close(fd_); }
+  HostDir(const HostDir&) = delete;
+  HostDir& operator=(const HostDir&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  HostFs& fs_;
+  int fd_;
+};
+using HostDirRef = std::shared_ptr<HostDir>;
 
 /// A handle of DosFiles, owned: it is given back when its owner goes (the
 /// answer unheard, as at the end of a run that stopped in the middle), or
@@ -144,7 +163,9 @@ class DosFiles {
 
   /// Pushes the entries of the host directories `dirs` to the disk (fsync
   /// of each directory); `*errs` gets each one's answer.
-  void SyncDirectories(const std::vector<std::string>& dirs, std::vector<DosError>* errs);
+  void SyncDirectories(const std::vector<HostDirRef>& dirs, std::vector<DosError>* errs);
+  /// Pushes the entries of the directory that holds `name` to the disk.
+  [[nodiscard]] DosError SyncDirectoryOf(const DosName& name);
   /// The host directory that holds what `name` names.
   [[nodiscard]] DosError HostDirectoryOf(const DosName& name, std::string* dir);
 
@@ -154,10 +175,15 @@ class DosFiles {
   /// taken: empty when there is none.
   std::string TakeNote();
 
-  /// Where a DOS name leads on the host.
+  /// Where a DOS name leads on the host. The walk opened each directory of
+  /// the path from the drive's own, never through a link but where it may
+  /// follow one; what is done with the name is done in `dir`.
   struct Resolved {
-    std::string host;
-    std::string parent;   // host directory that holds it
+    std::string host;     // its host path, as the sysop reads it
+    std::string parent;   // host path of the directory that holds it
+    HostDirRef dir;       // that directory, as the walk opened it
+    std::string name;     // its name there, as the host spells it; empty for a drive's own directory
+    bool follow = false;  // a link at the name may be followed (see Resolve)
     bool entry = false;   // some entry has the name (a dangling link too)
     HostStat entry_st;    // that entry itself
     bool exists = false;  // the name leads to a file or directory
@@ -165,14 +191,14 @@ class DosFiles {
   };
   /// Looks `name` up as every call here does, with the same refusals.
   [[nodiscard]] DosError Resolve(const DosName& name, Resolved* out);
-  /// How many entries of its directory answer now to the DOS name of the
-  /// host path `host` (its own entry among them), from a listing read
-  /// now; 0 when the directory cannot be listed. A file just made is
-  /// looked at again with it: no file system here makes a name without
-  /// regard to case in one step, so another program may have made its
-  /// twin at the same moment. `*names`, when given, gets every name of
-  /// the directory, as the host spells them.
-  size_t EntriesAnswering(const std::string& host, std::vector<std::string>* names = nullptr);
+  /// How many entries of `r.dir` answer now to the DOS name of `r.name`
+  /// (its own entry among them), from a listing read now; 0 when the
+  /// directory cannot be listed. A file just made is looked at again with
+  /// it: no file system here makes a name without regard to case in one
+  /// step, so another program may have made its twin at the same moment.
+  /// `*names`, when given, gets every name of the directory, as the host
+  /// spells them.
+  size_t EntriesAnswering(const Resolved& r, std::vector<std::string>* names = nullptr);
 
   /// What stands at a name now, as a sysop must hear it when an operation
   /// on it failed.
@@ -183,6 +209,7 @@ class DosFiles {
       kNoDrive,      // its drive stands for no host directory
       kNoDirectory,  // a directory of its path is missing, or a file stands there
       kTwins,        // two entries of one directory answer to a name of its path
+      kForeignLink,  // a link of another user on its path, which root does not follow
       kMissing,      // nothing has the name (a dangling link among it)
       kFile,         // a regular file
       kDirectory,
@@ -211,19 +238,26 @@ class DosFiles {
     HostStat dir;
     std::map<std::string, std::vector<std::string>> by_dos_name;
   };
-  // The listing of the host directory `dir`, which stands as `st` now,
-  // read again unless the one kept is known to be current or `fresh` asks
-  // for it (`*kept`: it was not read now; `*read`, when given, gets the
-  // names read); nullptr when it cannot be read.
-  const Listing* ListingOf(const std::string& dir, const HostStat& st, bool fresh, bool* kept,
+  // The listing of the host directory `path`, open as `dir`, which stands
+  // as `st` now, read again unless the one kept is known to be current or
+  // `fresh` asks for it (`*kept`: it was not read now; `*read`, when given,
+  // gets the names read); nullptr when it cannot be read.
+  const Listing* ListingOf(const std::string& path, int dir, const HostStat& st, bool fresh, bool* kept,
                            std::vector<std::string>* read = nullptr);
-  // Fills in the last component found at `host`.
-  void Found(const std::string& host, const HostStat& lst, Resolved* out);
+  // The open directory of drive `drive`; nullptr when it cannot be opened.
+  HostDirRef DriveDir(int drive);
+  // Whether a link whose owner is `owner` may be followed: always, but by
+  // a program run by root, which follows only its own (as the kernel's
+  // protected_symlinks does in directories everybody may write).
+  bool MayFollow(const HostStat& link);
+  // Refuses the link at `host`: its note names it and its owner.
+  DosError RefuseLink(const std::string& dos_path, const std::string& host, const HostStat& link);
 
   HostFs& fs_;
   HostProcess& process_;
   DriveMap drives_;
   DosPath cwd_;
+  std::map<int, HostDirRef> drive_dirs_;
   std::map<std::string, Listing> listings_;
   std::string note_;
 };

@@ -60,6 +60,9 @@ FailureCause CauseOf(DosError err, const Diagnosis& d) {
     case DosError::kFileChanged:
       return {Cause::kChangedMeanwhile,
               "another program changed it while this one made its new content, so it is left as the other wrote it"};
+    case DosError::kForeignLink:
+      return {Cause::kForeignLink,
+              "a symbolic link of another user stands on its way, and a program run by root follows none"};
     case DosError::kDiskReadError: return {Cause::kTooShort, "it is too short for a whole record"};
     case DosError::kDiskWriteError:
       return {Cause::kDiskFull,

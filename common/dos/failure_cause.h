@@ -33,6 +33,7 @@ struct FailureCause {
     kNoFile,              // kFileNotFound
     kTooManyOpenFiles,    // kTooManyOpenFiles
     kChangedMeanwhile,    // kFileChanged: another program changed it
+    kForeignLink,         // kForeignLink: another user's link on its way, which root does not follow
     kTooShort,            // kDiskReadError: too short for a whole record
     kDiskFull,            // kDiskWriteError: no room, or a limit of the file size or the quota
     kReadOnlyFileSystem,  // kWriteProtected

@@ -28,6 +28,9 @@ struct LockLook {
     kHolderGone,  // a lock of the kit that nobody holds the host's lock on: its holder has ended
     kBeforeBoot,  // made before the machine started, and nobody holds it, whoever made it
     kUnknown,     // another program's that nobody holds (an empty file) or what cannot be told
+    // No file at all (a directory, a symbolic link, a pipe): no program of
+    // the kind makes one, so it is refused, never moved or removed.
+    kNotAFile,
   };
   /// Whether it has no live holder (kHolderGone, kBeforeBoot).
   bool dead() const { return verdict == kHolderGone || verdict == kBeforeBoot; }
@@ -47,9 +50,12 @@ class LockFiles {
   LockFiles(const LockFiles&) = delete;
   LockFiles& operator=(const LockFiles&) = delete;
 
-  /// Makes the lock file `lock` with an exclusive create (O_CREAT | O_EXCL)
-  /// and holds it: kFileExists when any entry has the name, or when another
-  /// program made its twin (the name in another case) while it was made.
+  /// Makes the lock file `lock` and holds it: kFileExists when any entry
+  /// has the name, or when another program made its twin (the name in
+  /// another case) while it was made. The file is made whole (its holder
+  /// written, the host's lock taken) under a name of this process's own
+  /// beside it and then given its name in one step (a second name, linkat,
+  /// which fails when any entry has it): no waiter ever finds it empty.
   [[nodiscard]] DosError Take(const DosName& lock);
   /// What Take would answer now, for a program that only looks: kOk when
   /// nothing has the name and its directory takes a new entry from the
@@ -73,11 +79,14 @@ class LockFiles {
   struct Held {
     int fd;
     HostStat file;
+    HostDirRef dir;  // the directory it was made in
+    std::string name;
   };
 
   DosFiles& files_;
   std::string program_;
   std::map<std::string, Held> held_;  // by host path
+  uint64_t own_names_ = 0;            // names of its own made, for lock files made whole
 };
 
 /// The first words of a lock file that the kit made.

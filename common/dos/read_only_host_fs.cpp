@@ -4,27 +4,35 @@
 
 namespace platform {
 
-int ReadOnlyHostFs::Open(const std::string& p, HostOpen m, int* fd) {
+int ReadOnlyHostFs::Open(int dir, const std::string& n, HostOpen m, bool follow, int* fd) {
   switch (m) {
-    case HostOpen::kRead: return inner_.Open(p, HostOpen::kRead, fd);
+    case HostOpen::kRead: return inner_.Open(dir, n, HostOpen::kRead, follow, fd);
     // What refuses the run its open for writing refuses this one too: a
     // file the running user may not write.
     case HostOpen::kReadWrite:
-      if (const int err = MayWrite(p); err != 0) return err;
-      return inner_.Open(p, HostOpen::kRead, fd);
+      if (const int err = MayWrite(dir, n); err != 0) return err;
+      return inner_.Open(dir, n, HostOpen::kRead, follow, fd);
     default: return EROFS;
   }
 }
 
+// Where the host keeps no list of its locks, the look that takes the lock
+// for a moment is the only one there is.
+int ReadOnlyHostFs::ProbeLock(int fd) {
+  const int listed = inner_.ListedLock(fd);
+  return listed == ENOTSUP ? inner_.ProbeLock(fd) : listed;
+}
+
 int ReadOnlyHostFs::Write(int, const void*, size_t, size_t*) { return EROFS; }
 int ReadOnlyHostFs::Sync(int) { return EROFS; }
-int ReadOnlyHostFs::CopyAccess(const std::string&, int) { return EROFS; }
-int ReadOnlyHostFs::Unlink(const std::string&) { return EROFS; }
-int ReadOnlyHostFs::Mkdir(const std::string&) { return EROFS; }
-int ReadOnlyHostFs::Rename(const std::string&, const std::string&) { return EROFS; }
-int ReadOnlyHostFs::SyncDir(const std::string&) { return EROFS; }
-int ReadOnlyHostFs::CreateLock(const std::string&, std::string_view, int*) { return EROFS; }
-int ReadOnlyHostFs::RemoveLock(const std::string&, const HostStat&, bool) { return EROFS; }
-int ReadOnlyHostFs::HoldLock(const std::string&, int*) { return EROFS; }
+int ReadOnlyHostFs::CopyAccess(int, int) { return EROFS; }
+int ReadOnlyHostFs::SetMode(int, uint32_t) { return EROFS; }
+int ReadOnlyHostFs::Unlink(int, const std::string&) { return EROFS; }
+int ReadOnlyHostFs::UnlinkSeen(int, const std::string&, const HostStat&) { return EROFS; }
+int ReadOnlyHostFs::Mkdir(int, const std::string&, int*) { return EROFS; }
+int ReadOnlyHostFs::Rename(int, const std::string&, int, const std::string&, bool) { return EROFS; }
+int ReadOnlyHostFs::Link(int, const std::string&, int, const std::string&) { return EROFS; }
+int ReadOnlyHostFs::HoldLock(int) { return EROFS; }
+int ReadOnlyHostFs::MarkForExit(int, const std::string&, int, bool) { return EROFS; }
 
 }  // namespace platform

@@ -25,8 +25,10 @@ namespace platform {
 struct SiblingFile {
   int handle = -1;
   std::string host;  // its host path
+  std::string name;  // its name in `dir`
+  HostDirRef dir;    // the directory that holds it and the file it will replace, as it was opened
 
-  /// The host directory that holds it (and the file it will replace).
+  /// The host path of the directory that holds it.
   std::string directory() const { return HostParentOf(host); }
 };
 
@@ -38,25 +40,29 @@ class ReplaceFiles {
 
   /// Creates a new, empty regular file in the directory of `target`, for
   /// the new content of `target`. Its name belongs to this process alone;
-  /// it is made with an exclusive create (O_CREAT | O_EXCL) and never
-  /// through an entry that is already there. It takes the owner (where the
-  /// process may give it away), the group, the permissions and the ACL of
-  /// the file that `access_of` names now (through a link: never more open
-  /// than the file the content came from). When there is none, it takes the
-  /// owner and the group of its directory (where the process may give them)
-  /// and the permissions a new file has. What ended runs left in that
-  /// directory, for any target, is removed first (SweepLeftovers), so
-  /// killed runs pile nothing up. A name of this process's number that
-  /// another program holds (a process of the same number in another
-  /// container) is passed over for the next one.
-  [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, SiblingFile* out);
+  /// it is made with an exclusive create (O_CREAT | O_EXCL), never through
+  /// an entry that is already there, and with no access for anybody but
+  /// its owner until its own is given, before a byte is written: the owner
+  /// (where the process may give it away), the group, the permissions and
+  /// the ACL of the file the content comes from, read from the handle
+  /// `content_from` it was read through (-1: the file that `access_of`
+  /// names now, whose content is not carried over). When there is none, it
+  /// takes the owner and the group of its directory (where the process may
+  /// give them) and the permissions a new file has. What ended runs left
+  /// in that directory is removed first (SweepLeftovers), so killed runs
+  /// pile nothing up. A name of this process's number that another entry
+  /// has (a process of the same number in another container, or anything
+  /// planted there) is passed over for the next one.
+  [[nodiscard]] DosError CreateSibling(const DosName& target, const DosName& access_of, int content_from,
+                                       SiblingFile* out);
   /// What CreateSibling would answer now about `target`, for a program
   /// that only looks: kOk when the directory of `target` takes a new entry
   /// from the running user, or the refusal.
   [[nodiscard]] DosError MayCreateSibling(const DosName& target);
   /// Puts the sibling (complete, closed and pushed to the disk) in the
-  /// place of `target` in one step (rename), so that `target` always holds
-  /// either its old or its new content, if `target` still is `expected`:
+  /// place of `target` in one step (rename), in the directory it was made
+  /// in, so that `target` always holds either its old or its new content,
+  /// if `target` still is `expected` and still lies in that directory:
   /// kFileChanged, and nothing done, when another program has changed it.
   /// kAccessDenied when `target` is read-only or a directory. The change is
   /// on the disk once DosFiles::SyncDirectories has pushed the directory
@@ -70,35 +76,38 @@ class ReplaceFiles {
   /// effort, on the way out.
   void RemoveUnfinished();
 
-  /// Removes from the host directory `dir` what runs that have ended left
-  /// there under names of their own: new files ("3rdparty.dat.$$$4711.2")
-  /// and lock files made whole before they took their names
-  /// ("3rdparty.daX.$$$4711.3"). Each is judged by the host's lock on it,
-  /// which its maker holds while it lives: a file nobody holds goes, one
-  /// that somebody holds stays, whatever process number its name has (a
+  /// Removes from the directory `at.dir` (the one that holds `at`) what
+  /// runs that have ended left there under names of their own: new files
+  /// ("3rdparty.dat.$$$4711.2") and lock files made whole before they took
+  /// their names ("3rdparty.daX.$$$4711.3"). Only what is provably such a
+  /// leftover goes: a regular file whose name is exactly of that form,
+  /// owned by the running user or by the owner of the file its name
+  /// begins with, that nobody holds the host's lock (flock) on, which its
+  /// maker holds while it lives, whatever process number its name has (a
   /// number means nothing in another container or on another machine). On
   /// a file system without such locks, the process number decides, among
-  /// the processes of this machine. A file this process may not open is
-  /// left to one that may. `ours` (may be empty) tells the host paths this
+  /// the processes of this machine. A directory, a link, a name of another
+  /// form, a file of another user or one this process may not open is
+  /// never touched. `ours` (may be empty) tells the host paths this
   /// process made and still uses; without it, none of this process's
-  /// number goes. Best effort: what cannot go stays.
-  static void SweepLeftovers(DosFiles& files, const std::string& dir,
-                             const std::function<bool(const std::string&)>& ours);
-  /// The same, among `names`, the names of `dir` as a listing just read
-  /// gave them.
-  static void SweepLeftovers(DosFiles& files, const std::string& dir, const std::vector<std::string>& names,
-                             const std::function<bool(const std::string&)>& ours);
+  /// number goes. `names`, when given, are the names of the directory as
+  /// a listing just read gave them. Best effort: what cannot go stays.
+  static void SweepLeftovers(DosFiles& files, const DosFiles::Resolved& at,
+                             const std::function<bool(const std::string&)>& ours,
+                             const std::vector<std::string>* names = nullptr);
 
-  /// Removes the entry at `host` if it still is `made`, a file this
+  /// Removes the entry `name` of `dir` if it still is `made`, a file this
   /// process made there (a new file or a lock file), takes its exit mark
   /// off and closes `fd`, which holds the host's lock on it (-1: none).
   /// Best effort, on the way out: the removal goes before the host's lock.
-  static void RemoveOwn(HostFs& fs, const std::string& host, const HostStat& made, int fd);
+  static void RemoveOwn(HostFs& fs, int dir, const std::string& name, const HostStat& made, int fd);
 
  private:
   struct Unfinished {
     HostStat made;
     int keep = -1;  // holds the host's lock on it while it is unfinished; -1 where the host has none
+    HostDirRef dir;
+    std::string name;
   };
   // Gives back the hold of the sibling at `host` that is finished or gone.
   void Finished(const std::string& host);

@@ -41,6 +41,7 @@ void Fill(const struct stat& s, HostStat* st) {
     st->kind = HostKind::kOther;
   }
   st->owner_writable = (s.st_mode & S_IWUSR) != 0;
+  st->owner = static_cast<uint32_t>(s.st_uid);
   st->size = static_cast<uint64_t>(s.st_size);
   st->device = static_cast<uint64_t>(s.st_dev);
   st->inode = static_cast<uint64_t>(s.st_ino);
@@ -59,11 +60,14 @@ bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPN
 // so it never sees a slot half written. The table is a chain of blocks of
 // slots: a new block is made (outside any handler, with signals waiting)
 // when every slot is taken, and linked in whole, so that the handler walks
-// only blocks that are complete. Blocks are never freed.
+// only blocks that are complete. Blocks are never freed. A mark names its
+// entry in the handle of its directory, which its maker keeps open while
+// the mark stands.
 struct ExitMark {
   std::atomic<int> state{0};
   bool lock = false;  // a lock file, else a new file
-  char* path = nullptr;
+  int dir = -1;
+  char* name = nullptr;
   dev_t device = 0;
   ino_t inode = 0;
 };
@@ -101,31 +105,34 @@ void RemoveMarked(bool locks) {
     for (ExitMark& mark : block->marks) {
       if (mark.state.load() != 2 || mark.lock != locks) continue;
       struct stat s;
-      if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
+      if (::fstatat(mark.dir, mark.name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == mark.device &&
+          s.st_ino == mark.inode) {
+        ::unlinkat(mark.dir, mark.name, 0);
+      }
     }
   }
 }
 void RemoveNewFilesAtSignal() { RemoveMarked(false); }
 void RemoveLocksAtSignal() { RemoveMarked(true); }
 
-// Gives the file just made at `path`, open as `fd`, an exit mark, as a
-// lock file (`lock`) or a new file: 0, or the errno that kept it from
-// being marked (no memory left for the path or for another block of
-// slots). A file that could not be marked must not be kept: a signal
-// would leave it behind unseen. The first mark of each kind registers
-// its removal as an undo step of the signals that end the process.
-int Mark(const std::string& path, int fd, bool lock) {
+// Gives the entry `name` of `dir`, the file open as `fd`, an exit mark, as
+// a lock file (`lock`) or a new file: 0, or the errno that kept it from
+// being marked (no memory left for the name or for another block of
+// slots). The first mark of each kind registers its removal as an undo
+// step of the signals that end the process. Called with signals waiting.
+int Mark(int dir, const std::string& name, int fd, bool lock) {
   AtFatalSignal(lock ? FatalUndo::kLocks : FatalUndo::kNewFiles, lock ? RemoveLocksAtSignal : RemoveNewFilesAtSignal);
   struct stat s;
   if (::fstat(fd, &s) != 0) return errno;
-  char* copy = ::strdup(path.c_str());
+  char* copy = ::strdup(name.c_str());
   if (copy == nullptr) return ENOMEM;
   for (ExitMarkBlock* block = &g_exit_marks;;) {
     for (ExitMark& mark : block->marks) {
       int free_slot = 0;
       if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
       mark.lock = lock;
-      mark.path = copy;
+      mark.dir = dir;
+      mark.name = copy;
       mark.device = s.st_dev;
       mark.inode = s.st_ino;
       mark.state.store(2);
@@ -148,13 +155,18 @@ int Mark(const std::string& path, int fd, bool lock) {
   }
 }
 
-// A name of this process's own beside `path`, for a file made whole before
-// it takes its name or an entry moved aside before it is removed:
-// "3rdparty.daX.$$$4711.3". A sweep of leftovers knows such names, and
-// judges them by the host's lock (flock) on them.
-std::string OwnName(const std::string& path) {
+// A name of this process's own beside `name`, for an entry moved aside
+// before it is removed: "3rdparty.daX.$$$4711.3". A sweep of leftovers
+// knows such names, and judges them by the host's lock (flock) on them.
+std::string AsideName(const std::string& name) {
   static std::atomic<unsigned> made{0};
-  return path + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
+  return name + ".$$$" + std::to_string(::getpid()) + "." + std::to_string(++made);
+}
+
+// A name must be one entry of its directory: "." and ".." and a name with
+// a slash would lead out of the directory the caller resolved.
+bool OneEntry(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
 // Whether somebody holds the host's lock on the file open as `fd`: 0 when
@@ -174,18 +186,24 @@ int LockHolder(int fd) {
   }
 }
 
-// Gives the open file `fd` (or, for -1, the entry at `path` itself, never
-// what a link there points to) the owner and the group of `like`, as far
-// as this process may give them: root gives both, a member of the group
-// the group; what it may not give stays as it is.
-int TakeOwner(const struct stat& like, int fd, const std::string& path) {
-  auto give = [&](uid_t uid, gid_t gid) {
-    const int r = fd >= 0 ? ::fchown(fd, uid, gid) : ::fchownat(AT_FDCWD, path.c_str(), uid, gid, AT_SYMLINK_NOFOLLOW);
-    return r == 0 ? 0 : errno;
-  };
-  int err = give(like.st_uid, like.st_gid);
-  if (err == EPERM) err = give(static_cast<uid_t>(-1), like.st_gid);
+// Gives the open file `fd` the owner and the group of `like`, as far as
+// this process may give them: root gives both, a member of the group the
+// group; what it may not give stays as it is.
+int TakeOwner(const struct stat& like, int fd) {
+  int err = ::fchown(fd, like.st_uid, like.st_gid) == 0 ? 0 : errno;
+  if (err == EPERM) err = ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) == 0 ? 0 : errno;
   return err == EPERM ? 0 : err;
+}
+
+// The permission bits a new file takes under the process's umask, read
+// once (the umask is set back at once, before any file is made).
+mode_t NewFileMode() {
+  static const mode_t mode = [] {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
 }
 
 // Takes the host's lock on `fd` without waiting; a look at the file by
@@ -197,6 +215,16 @@ int TakeHostLock(int fd, int how) {
     if (errno != EWOULDBLOCK || tries == 20) return errno;
     ::usleep(500);
   }
+}
+
+// Renames `from` to `to` unless an entry has the name `to`: EEXIST then.
+// Where the file system cannot refuse in the rename itself (a network
+// file system), a second name and the removal of the first do it.
+int RenameUnlessTaken(int from_dir, const std::string& from, int to_dir, const std::string& to) {
+  if (::renameat2(from_dir, from.c_str(), to_dir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (::linkat(from_dir, from.c_str(), to_dir, to.c_str(), 0) != 0) return errno;
+  return ::unlinkat(from_dir, from.c_str(), 0) == 0 ? 0 : errno;
 }
 
 // Handles of deleted files are closed on a thread of their own, started
@@ -258,39 +286,69 @@ Closer g_closer;
 
 }  // namespace
 
-int PosixHostFs::Stat(const std::string& path, HostStat* st) {
+int PosixHostFs::OpenRoot(const std::string& path, int* dir) {
+  const int f = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f < 0) return errno;
+  *dir = f;
+  return 0;
+}
+
+// A link opened with O_NOFOLLOW and O_DIRECTORY fails as anything else
+// that is no directory does (ENOTDIR): a look at the entry tells the two
+// apart, so that the caller hears ELOOP for a link and may follow it.
+int PosixHostFs::OpenDir(int dir, const std::string& name, bool follow, int* sub) {
+  if (!OneEntry(name)) return EINVAL;
+  const int f = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+  if (f < 0) {
+    const int err = errno;
+    struct stat s;
+    if (err == ENOTDIR && !follow && ::fstatat(dir, name.c_str(), &s, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(s.st_mode)) {
+      return ELOOP;
+    }
+    return err;
+  }
+  *sub = f;
+  return 0;
+}
+
+int PosixHostFs::StatAt(int dir, const std::string& name, bool follow, HostStat* st) {
+  if (!OneEntry(name)) return EINVAL;
   struct stat s;
-  if (::stat(path.c_str(), &s) != 0) return errno;
+  if (::fstatat(dir, name.c_str(), &s, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) return errno;
   Fill(s, st);
   return 0;
 }
 
-int PosixHostFs::Lstat(const std::string& path, HostStat* st) {
-  struct stat s;
-  if (::lstat(path.c_str(), &s) != 0) return errno;
-  Fill(s, st);
-  return 0;
-}
-
-int PosixHostFs::ListDir(const std::string& path, std::vector<std::string>* names) {
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return errno;
+// The directory is listed through a handle of its own ("." of it), so the
+// caller's handle keeps its place.
+int PosixHostFs::ListDir(int dir, std::vector<std::string>* names) {
+  const int f = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f < 0) return errno;
+  DIR* d = ::fdopendir(f);
+  if (d == nullptr) {
+    const int err = errno;
+    ::close(f);
+    return err;
+  }
   names->clear();
   errno = 0;
-  while (struct dirent* e = ::readdir(dir)) {
+  while (struct dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     names->emplace_back(e->d_name);
   }
-  int err = errno;
-  ::closedir(dir);
+  const int err = errno;
+  ::closedir(d);
   return err;
 }
 
 // O_NONBLOCK keeps the open itself from waiting (a pipe without a writer,
 // a serial line); what was opened is then checked to be a regular file
-// before a single byte is read, and the flag is taken off again.
-int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// before a single byte is read, and the flag is taken off again. A new
+// file is made 0600: nobody but its owner can open it before CopyAccess
+// or SetMode gives it its access.
+int PosixHostFs::Open(int dir, const std::string& name, HostOpen mode, bool follow, int* fd) {
+  if (!OneEntry(name)) return EINVAL;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
   switch (mode) {
     case HostOpen::kRead: flags |= O_RDONLY; break;
     case HostOpen::kReadWrite: flags |= O_RDWR; break;
@@ -300,16 +358,16 @@ int PosixHostFs::Open(const std::string& path, HostOpen mode, int* fd) {
   int f = -1;
   if (mode == HostOpen::kCreateOwned) {
     SignalsWait wait;
-    f = ::open(path.c_str(), flags, 0666);
+    f = ::openat(dir, name.c_str(), flags, 0600);
     if (f >= 0) {
-      if (const int err = Mark(path, f, false); err != 0) {
-        ::unlink(path.c_str());
+      if (const int err = Mark(dir, name, f, false); err != 0) {
+        ::unlinkat(dir, name.c_str(), 0);
         ::close(f);
         return err;
       }
     }
   } else {
-    f = ::open(path.c_str(), flags, 0666);
+    f = ::openat(dir, name.c_str(), flags, 0600);
   }
   if (f < 0) return errno;
   struct stat s;
@@ -373,7 +431,14 @@ int PosixHostFs::Fstat(int fd, HostStat* st) {
   return 0;
 }
 
-int PosixHostFs::Sync(int fd) { return ::fsync(fd) != 0 ? errno : 0; }
+// Some file systems cannot sync a directory; what was done in it stands
+// all the same.
+int PosixHostFs::Sync(int fd) {
+  if (::fsync(fd) == 0) return 0;
+  const int err = errno;
+  struct stat s;
+  return err == EINVAL && ::fstat(fd, &s) == 0 && S_ISDIR(s.st_mode) ? 0 : err;
+}
 
 void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
@@ -381,14 +446,17 @@ void PosixHostFs::StartWriteback(int fd) { (void)::sync_file_range(fd, 0, 0, SYN
 // groups of the process; what may not be kept is left as a new file has it.
 // The ACL comes before the permission bits: setting the bits after it
 // keeps the two as they stood together on the old file.
-int PosixHostFs::CopyAccess(const std::string& from, int fd) {
+int PosixHostFs::CopyAccess(int from, int fd) {
   struct stat s;
-  if (::stat(from.c_str(), &s) != 0) return errno == ENOENT ? 0 : errno;
-  if (S_ISDIR(s.st_mode)) return TakeOwner(s, fd, "");
+  if (::fstat(from, &s) != 0) return errno;
+  if (S_ISDIR(s.st_mode)) {
+    if (int err = TakeOwner(s, fd); err != 0) return err;
+    return ::fchmod(fd, NewFileMode()) != 0 ? errno : 0;
+  }
   if (!S_ISREG(s.st_mode)) return 0;
-  if (int err = TakeOwner(s, fd, ""); err != 0) return err;
+  if (int err = TakeOwner(s, fd); err != 0) return err;
   char acl[4096];
-  const ssize_t n = ::getxattr(from.c_str(), kAccessAcl, acl, sizeof acl);
+  const ssize_t n = ::fgetxattr(from, kAccessAcl, acl, sizeof acl);
   if (n >= 0) {
     if (::fsetxattr(fd, kAccessAcl, acl, static_cast<size_t>(n), 0) != 0) return errno;
   } else if (!NoAclHere(errno)) {
@@ -399,8 +467,11 @@ int PosixHostFs::CopyAccess(const std::string& from, int fd) {
   return ::fchmod(fd, s.st_mode & 0777) != 0 ? errno : 0;
 }
 
-int PosixHostFs::MayWrite(const std::string& path) {
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
+int PosixHostFs::SetMode(int fd, uint32_t mode) { return ::fchmod(fd, static_cast<mode_t>(mode)) != 0 ? errno : 0; }
+
+int PosixHostFs::MayWrite(int dir, const std::string& name) {
+  if (name != "." && !OneEntry(name)) return EINVAL;
+  return ::faccessat(dir, name.c_str(), W_OK, AT_EACCESS) != 0 ? errno : 0;
 }
 
 int PosixHostFs::Close(int fd) {
@@ -410,226 +481,94 @@ int PosixHostFs::Close(int fd) {
 
 void PosixHostFs::CloseWhenIdle(int fd) { g_closer.Push(fd); }
 
-int PosixHostFs::Unlink(const std::string& path) { return ::unlink(path.c_str()) != 0 ? errno : 0; }
+int PosixHostFs::Unlink(int dir, const std::string& name) {
+  if (!OneEntry(name)) return EINVAL;
+  return ::unlinkat(dir, name.c_str(), 0) != 0 ? errno : 0;
+}
+
+// Between the caller's look at the entry and its removal, another program
+// may have put another one at the name. The entry is therefore moved
+// aside first, to a name of this process's own, in one step: what is then
+// looked at and removed is the entry that was taken from the name,
+// whatever stands there now. When it is not the one seen, it is put back,
+// unless the name has been taken again in the moment it stood aside; then
+// it stays at the name aside, for a sweep to judge by its holder. Signals
+// wait meanwhile, so that only a kill can leave it there.
+int PosixHostFs::UnlinkSeen(int dir, const std::string& name, const HostStat& seen) {
+  if (!OneEntry(name)) return EINVAL;
+  SignalsWait wait;
+  std::string aside;
+  int err = EEXIST;
+  for (int tries = 0; err == EEXIST && tries < 8; ++tries) {
+    aside = AsideName(name);
+    err = RenameUnlessTaken(dir, name, dir, aside);
+  }
+  if (err != 0) return err == ENOENT ? ESTALE : err;
+  // The move changed the entry's ctime; the rest tells whether it is the
+  // entry seen: the same file of the same kind, size and time of its last
+  // change.
+  HostStat moved;
+  const bool same = StatAt(dir, aside, false, &moved) == 0 && moved.SameFile(seen) && moved.kind == seen.kind &&
+                    moved.size == seen.size && moved.mtime_ns == seen.mtime_ns;
+  if (same) return ::unlinkat(dir, aside.c_str(), 0) == 0 ? 0 : errno;
+  (void)RenameUnlessTaken(dir, aside, dir, name);
+  return ESTALE;
+}
 
 // A directory made where none stood is the board's, not the running
 // user's: it takes the owner and the group of the directory it is made in,
 // as far as this process may give them (CopyAccess does the same for a new
-// file). Its permission bits stay as the umask made them.
-int PosixHostFs::Mkdir(const std::string& path) {
-  if (::mkdir(path.c_str(), 0777) != 0) return errno;
-  const size_t slash = path.find_last_of('/');
-  struct stat parent;
-  if (slash != std::string::npos && ::stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &parent) == 0) {
-    (void)TakeOwner(parent, -1, path);  // the directory stands: what cannot be given stays the user's
+// file), through the handle of the very directory made. What stands at the
+// name once it is opened must be a directory of this process's user that
+// holds nothing: another one put there in the moment between is refused.
+int PosixHostFs::Mkdir(int dir, const std::string& name, int* sub) {
+  if (!OneEntry(name)) return EINVAL;
+  if (::mkdirat(dir, name.c_str(), 0777) != 0) return errno;
+  const int f = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (f < 0) return errno == ENOTDIR || errno == ELOOP ? EEXIST : errno;
+  struct stat made, parent;
+  if (::fstat(f, &made) != 0 || made.st_uid != ::geteuid() || made.st_nlink > 2) {
+    ::close(f);
+    return EEXIST;
   }
+  if (::fstat(dir, &parent) == 0) (void)TakeOwner(parent, f);  // it stands: what cannot be given stays the user's
+  *sub = f;
   return 0;
 }
 
-int PosixHostFs::Rename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) != 0 ? errno : 0;
+int PosixHostFs::Rename(int from_dir, const std::string& from, int to_dir, const std::string& to, bool replace) {
+  if (!OneEntry(from) || !OneEntry(to)) return EINVAL;
+  if (!replace) return RenameUnlessTaken(from_dir, from, to_dir, to);
+  return ::renameat(from_dir, from.c_str(), to_dir, to.c_str()) != 0 ? errno : 0;
 }
 
-int PosixHostFs::SyncDir(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = ::fsync(fd) != 0 ? errno : 0;
-  ::close(fd);
-  // Some file systems cannot sync a directory; the rename stands all the same.
-  return err == EINVAL ? 0 : err;
+int PosixHostFs::Link(int dir, const std::string& name, int to_dir, const std::string& to) {
+  if (!OneEntry(name) || !OneEntry(to)) return EINVAL;
+  return ::linkat(dir, name.c_str(), to_dir, to.c_str(), 0) != 0 ? errno : 0;
 }
 
-// Lock files are readable by everybody, whatever the umask (an fchmod to
-// 0644 after the create): a waiter of another user must be able to tell
-// who holds the lock.
-//
-// The lock is made whole (its content written, the host's lock on it taken)
-// under a name of this process's own beside it, and then linked to its name
-// in one step (link), which fails when any entry has the name: no waiter
-// ever finds it empty, as one killed between its create and its write would
-// leave it, which would look like another program's lock. The name of its
-// own is swept as a leftover if the process dies before it is gone: the
-// host's lock, taken at once, tells a sweep that it is still being made;
-// one that a sweep took for a leftover in the moment before that lock (it
-// is no longer at its name once the lock is held) is made again under
-// another name. Where the file system has no hard links, the lock is made
-// at its name directly.
-int PosixHostFs::CreateLock(const std::string& path, std::string_view content, int* fd) {
-  struct stat s;
-  if (::lstat(path.c_str(), &s) == 0) return EEXIST;  // taken: no need to make anything
+int PosixHostFs::HoldLock(int fd) { return TakeHostLock(fd, LOCK_EX); }
+
+int PosixHostFs::ProbeLock(int fd) { return LockHolder(fd); }
+
+int PosixHostFs::ListedLock(int) { return ENOTSUP; }
+
+int PosixHostFs::MarkForExit(int dir, const std::string& name, int fd, bool lock) {
+  if (!OneEntry(name)) return EINVAL;
   SignalsWait wait;
-  // Whether `f` still is the file at `name`.
-  auto still_at = [](int f, const std::string& name) {
-    struct stat made, now;
-    return ::fstat(f, &made) == 0 && ::lstat(name.c_str(), &now) == 0 && now.st_dev == made.st_dev &&
-           now.st_ino == made.st_ino;
-  };
-  int f = -1;
-  int last_err = EEXIST;  // after too many tries: the waiter looks again
-  for (int tries = 0;; ++tries) {
-    if (tries == 8) return last_err;
-    const std::string whole = content.empty() ? path : OwnName(path);
-    f = ::open(whole.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-    if (f < 0) {
-      if (errno == EEXIST && whole != path) continue;  // a name another machine's process uses
-      return errno;
-    }
-    (void)::fchmod(f, 0644);
-    const int lock_err = TakeHostLock(f, LOCK_EX);
-    if (whole != path && (lock_err == EWOULDBLOCK || !still_at(f, whole))) {
-      ::close(f);  // a sweep has it: it goes with that sweep
-      continue;
-    }
-    if (lock_err == 0 && !content.empty()) {
-      size_t put = 0;
-      if (int err = Write(f, content.data(), content.size(), &put); err != 0) {
-        ::unlink(whole.c_str());
-        ::close(f);
-        return err;
-      }
-    }
-    if (whole == path) break;
-    const int linked = ::link(whole.c_str(), path.c_str()) == 0 ? 0 : errno;
-    ::unlink(whole.c_str());
-    if (linked == 0) break;
-    ::close(f);
-    if (linked == ENOENT) {
-      last_err = ENOENT;  // swept meanwhile, where the host's lock does not tell
-      continue;
-    }
-    if (linked != EPERM && linked != EOPNOTSUPP && linked != ENOSYS) return linked;
-    // No hard links here: made at its name, empty until written.
-    f = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-    if (f < 0) return errno;
-    (void)::fchmod(f, 0644);
-    size_t put = 0;
-    if (TakeHostLock(f, LOCK_EX) == 0) (void)Write(f, content.data(), content.size(), &put);
-    break;
-  }
-  if (const int err = Mark(path, f, true); err != 0) {
-    if (still_at(f, path)) ::unlink(path.c_str());
-    ::close(f);
-    return err;
-  }
-  *fd = f;
-  return 0;
+  return Mark(dir, name, fd, lock);
 }
 
-int PosixHostFs::ProbeLock(const std::string& path, HostLockProbe* probe) {
-  *probe = HostLockProbe{};
-  if (int err = Lstat(path, &probe->entry); err != 0) return err;
-  if (!probe->entry.is_regular()) return 0;
-  const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (f < 0) {
-    if (errno == ENOENT) return ENOENT;
-    probe->held = errno;  // it cannot be looked into: nothing is known of its holder
-    return 0;
-  }
-  HostStat opened;
-  if (Fstat(f, &opened) == 0 && !opened.SameFile(probe->entry)) {
-    ::close(f);
-    return ESTALE;  // replaced between the two looks
-  }
-  char buf[256];
-  const ssize_t n = ::pread(f, buf, sizeof buf, 0);
-  if (n > 0) probe->content.assign(buf, static_cast<size_t>(n));
-  probe->held = LockHolder(f);
-  ::close(f);
-  return 0;
-}
-
-namespace {
-
-// Renames `from` to `to` unless an entry has the name `to`: EEXIST then.
-// Where the file system cannot refuse in the rename itself, a hard link
-// and an unlink do it; without hard links either, the rename replaces.
-int RenameUnlessTaken(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str()) == 0 ? 0 : errno;
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-}  // namespace
-
-// Between a waiter's look at a lock and its removal, another program may
-// remove that lock and make its own at the name. The entry is therefore
-// moved aside first, to a name of this process's own, in one step: what
-// is then looked at and removed is the entry that was taken from the name,
-// whatever stands there now. When it is not the one the waiter saw, it is
-// put back, unless the name has been taken again in the moment it stood
-// aside; then it stays at the name aside, for a sweep to judge by its
-// holder. Signals wait meanwhile, so that only a kill can leave it there.
-int PosixHostFs::RemoveLock(const std::string& path, const HostStat& seen, bool unheld) {
-  SignalsWait wait;
-  int f = -1;
-  HostStat before;
-  if (unheld) {
-    f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (f < 0) return errno == ENOENT ? ESTALE : errno;
-    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      ::close(f);
-      return err;
-    }
-    if (Fstat(f, &before) != 0 || !before.SameEntry(seen)) {
-      ::close(f);
-      return ESTALE;
-    }
-  } else {
-    const int err = Lstat(path, &before);
-    if (err != 0 || !before.SameEntry(seen)) return err == 0 || err == ENOENT ? ESTALE : err;
-  }
-  std::string aside;
-  int err = EEXIST;
-  for (int tries = 0; err == EEXIST && tries < 8; ++tries) {
-    aside = OwnName(path);
-    err = RenameUnlessTaken(path, aside);
-  }
-  if (err != 0) {
-    if (f >= 0) ::close(f);
-    return err == ENOENT ? ESTALE : err;
-  }
-  // The move changed the entry's ctime; the rest tells whether it is the
-  // entry seen: the file held under the host's lock, or the same file of
-  // the same kind, size and time of its last change.
-  HostStat moved;
-  bool same = Lstat(aside, &moved) == 0 && moved.SameFile(before) && moved.kind == before.kind &&
-              moved.size == before.size && moved.mtime_ns == before.mtime_ns;
-  if (same) {
-    err = ::unlink(aside.c_str()) == 0 ? 0 : errno;
-  } else {
-    (void)RenameUnlessTaken(aside, path);
-    err = ESTALE;
-  }
-  if (f >= 0) ::close(f);
-  return err;
-}
-
-int PosixHostFs::HoldLock(const std::string& path, int* fd) {
-  const int f = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (f < 0) return errno;
-  struct stat s;
-  if (::fstat(f, &s) != 0 || !S_ISREG(s.st_mode)) {
-    ::close(f);
-    return EACCES;
-  }
-  if (const int err = TakeHostLock(f, LOCK_EX); err != 0) {
-    ::close(f);
-    return err;
-  }
-  *fd = f;
-  return 0;
-}
-
-void PosixHostFs::UnmarkForExit(const std::string& path) {
+void PosixHostFs::UnmarkForExit(const std::string& name, const HostStat& made) {
   for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
     for (ExitMark& mark : block->marks) {
-      if (mark.state.load() != 2 || std::strcmp(mark.path, path.c_str()) != 0) continue;
+      if (mark.state.load() != 2 || static_cast<uint64_t>(mark.device) != made.device ||
+          static_cast<uint64_t>(mark.inode) != made.inode || std::strcmp(mark.name, name.c_str()) != 0) {
+        continue;
+      }
       mark.state.store(1);
-      std::free(mark.path);
-      mark.path = nullptr;
+      std::free(mark.name);
+      mark.name = nullptr;
       mark.state.store(0);
       return;
     }

@@ -69,6 +69,39 @@ bool PosixHostProcess::ProcessAlive(int64_t id) {
   return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
+uint32_t PosixHostProcess::EffectiveUser() { return ::geteuid(); }
+
+// The users' database read as the file it is (/etc/passwd: "name:x:uid:..."
+// a line): the programs are linked statically, where the C library's
+// look-up would load modules of its own at run time.
+std::string PosixHostProcess::UserName(uint32_t id) {
+  const int fd = ::open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+  std::string text;
+  if (fd >= 0) {
+    char buf[16384];
+    while (text.size() < (4u << 20)) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+  }
+  const std::string number = std::to_string(id);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    at = end + 1;
+    const size_t name_end = line.find(':');
+    const size_t uid_at = name_end == std::string_view::npos ? name_end : line.find(':', name_end + 1);
+    if (uid_at == std::string_view::npos || name_end == 0) continue;
+    const size_t uid_end = line.find(':', uid_at + 1);
+    if (line.substr(uid_at + 1, uid_end - uid_at - 1) == number) return std::string(line.substr(0, name_end));
+  }
+  return number;
+}
+
 std::string PosixHostProcess::HostName() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0) return "";

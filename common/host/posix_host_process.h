@@ -1,5 +1,6 @@
 // The process and its machine as Linux tells them: the process number,
-// whether another process lives (kill 0), the machine's name and its start
+// whether another process lives (kill 0), the user it acts as, the
+// machine's name and its start
 // (/proc/stat's btime).
 #pragma once
 
@@ -21,6 +22,8 @@ class PosixHostProcess final : public HostProcess {
  public:
   int64_t ProcessId() override;
   bool ProcessAlive(int64_t id) override;
+  uint32_t EffectiveUser() override;
+  std::string UserName(uint32_t id) override;
   std::string HostName() override;
   int64_t BootTime() override;
 };

@@ -35,6 +35,7 @@ std::string RemedyOf(const Cause& cause, const Diagnosis& d) {
     case Cause::kNoFile: return "Put the file back, or correct the path that names it";
     case Cause::kTooManyOpenFiles: return "Raise the limit of open files (ulimit -n)";
     case Cause::kChangedMeanwhile: return "Wait until the other program is done";
+    case Cause::kForeignLink: return "Replace the link by what it stands for, or run @ as the link's owner.";
     case Cause::kTooShort: return "Restore the file from a backup";
     case Cause::kDiskFull: return "Make room on the disk";
     case Cause::kReadOnlyFileSystem: return "Mount it for writing";
@@ -108,7 +109,7 @@ std::string FailureNote(platform::DosFiles& files, DosError err, const Doing& do
 }
 
 void Fail(Dos& dos, DosError err, const Doing& doing, const std::source_location& where, int step) {
-  std::string note = err == DosError::kNameTwins ? dos.files().TakeNote() : std::string();
+  std::string note = platform::ExplainedRefusal(err) ? dos.files().TakeNote() : std::string();
   if (note.empty()) {
     const std::string& path = dos.program_path();
     note = FailureNote(dos.files(), err, doing, path.substr(path.find_last_of("\\:") + 1));

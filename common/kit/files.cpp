@@ -3,9 +3,10 @@
 namespace kit {
 
 namespace {
-// A look-up that may not guess: two host entries answer to the name.
+// A look-up that may not guess: two host entries answer to the name, or
+// the way to it is another user's link, which root does not follow.
 void FailOnTwins(Dos& dos, DosError err, const DosName& name, const std::source_location& where) {
-  if (err == DosError::kNameTwins) Fail(dos, err, Doing{"Looking up", name}, where);
+  if (platform::ExplainedRefusal(err)) Fail(dos, err, Doing{"Looking up", name}, where);
 }
 
 }  // namespace

@@ -45,6 +45,20 @@ void FailToMake(Dos& dos, DosError err, const DosName& lock) {
   FailOnError(dos, err, Doing{"Making the lock file", lock});
 }
 
+// What stands at a lock's name and is no file (a directory, a symbolic
+// link, a pipe) was made by no program of the kind: the program ends at
+// once rather than wait for it or move it.
+void RefuseNoFile(Dos& dos, const platform::LockLook& look, const DosName& lock) {
+  if (look.verdict != platform::LockLook::kNotAFile) return;
+  const char* what = look.entry.kind == platform::HostKind::kDirectory ? "a directory"
+                     : look.entry.kind == platform::HostKind::kLink    ? "a symbolic link"
+                                                                       : "a special entry";
+  Fail(dos, DosError::kAccessDenied,
+       Doing{"Taking the lock file", lock,
+             std::string("it is ") + what + ", not a lock file, and no program of the kind makes one there"},
+       std::source_location::current());
+}
+
 }  // namespace
 
 DosName LockName(const DosName& name) {
@@ -75,6 +89,7 @@ void AcquireLock(Dos& dos, const DosName& name) {
     if (err != DosError::kFileExists) FailToMake(dos, err, lock);
     platform::LockLook look;
     FailOnError(dos, locks.Look(lock, &look), Doing{"Looking at the lock file", lock});
+    RefuseNoFile(dos, look, lock);
     const uint64_t now = dos.clock().Ticks();
     bool broken = false;
     if (look.dead()) {
@@ -111,6 +126,7 @@ platform::LockLook LookAtLock(Dos& dos, const DosName& name) {
   if (err == DosError::kOk) return look;
   if (err != DosError::kFileExists) FailToMake(dos, err, lock);
   FailOnError(dos, dos.locks().Look(lock, &look), Doing{"Looking at the lock file", lock});
+  RefuseNoFile(dos, look, lock);
   return look;
 }
 

@@ -43,6 +43,8 @@ class RecordFile {
   /// True when the position equals the file's size.
   bool Eof(const Where& where = Where::current(), int step = 0);
   void Close(const Where& where = Where::current(), int step = 0);
+  /// The handle the file is read through, while it is open.
+  const platform::DosHandle& handle() const { return handle_; }
 
  private:
   static constexpr size_t kBuffer = 64 * 1024;

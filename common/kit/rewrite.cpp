@@ -16,11 +16,17 @@ enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory
 void NewFile::Create() {
   if (sibling_.host.empty() && !looked_) {
     const DosError err = dropped_ ? dos_.replace().MayCreateSibling(target_)
-                                  : dos_.replace().CreateSibling(target_, access_of_, &sibling_);
+                                  : dos_.replace().CreateSibling(target_, access_of_, content_from_, &sibling_);
     if (sibling_.handle >= 0) handle_ = platform::DosHandle(dos_.files(), std::exchange(sibling_.handle, -1));
     looked_ = dropped_;
     FailOnError(dos_, err, Doing{"Making the new file for", target_}, where_, kCreate);
   }
+}
+
+void NewFile::ContentFrom(const platform::DosHandle& source) {
+  content_from_ = source.fd();
+  Create();
+  content_from_ = -1;
 }
 
 void NewFile::Write(std::string_view bytes) {
@@ -88,8 +94,8 @@ void NewFile::Discard() {
 }
 
 void NewFile::SyncDirectories(Dos& dos, const std::vector<NewFile*>& files) {
-  std::vector<std::string> dirs;
-  for (const NewFile* file : files) dirs.push_back(file->directory());
+  std::vector<platform::HostDirRef> dirs;
+  for (const NewFile* file : files) dirs.push_back(file->directory_handle());
   std::vector<DosError> errs;
   dos.files().SyncDirectories(dirs, &errs);
   for (size_t i = 0; i < files.size(); ++i) {
@@ -186,9 +192,8 @@ void RewriteBatch::Commit() {
   StartWriting();
   CommitOldest(pending_.size(), false);
   before_failure_.reset();
-  std::vector<std::string> dirs(deleted_in_.begin(), deleted_in_.end());
   std::vector<DosError> errs;
-  dos_.files().SyncDirectories(dirs, &errs);
+  for (const auto& [dir, name] : deleted_in_) errs.push_back(dos_.files().SyncDirectoryOf(name));
   deleted_in_.clear();
   for (const DosError err : errs) FailOnError(dos_, err, std::source_location::current(), kDirectory);
 }
@@ -196,7 +201,7 @@ void RewriteBatch::Commit() {
 void RewriteBatch::Deleted(const DosName& name, const std::source_location& where) {
   std::string dir;
   FailOnError(dos_, dos_.files().HostDirectoryOf(name, &dir), Doing{"Looking up", name}, where, kDirectory);
-  deleted_in_.insert(dir);
+  deleted_in_.emplace(dir, name);
 }
 
 void RewriteBatch::CommitOldest(size_t count, bool start_next) {

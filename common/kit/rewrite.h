@@ -8,8 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -37,6 +37,12 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
+  /// The new content is made from the file open as `source`, read through
+  /// it: the new file is made now, and takes its access (owner, group,
+  /// permissions, ACL) from that very handle, never from a second look at
+  /// the name. Without it, the file `access_of` names when the new file is
+  /// made gives the access (its content is not carried over).
+  void ContentFrom(const platform::DosHandle& source);
   /// Appends bytes as they are (a record, a part of a line).
   void Write(std::string_view bytes);
   /// Appends `text` and CR LF.
@@ -70,6 +76,8 @@ class NewFile {
   uint64_t size() const { return size_; }
   /// The host directory the file lies in (empty before it is made).
   std::string directory() const { return sibling_.directory(); }
+  /// That directory, as it was opened when the file was made.
+  const platform::HostDirRef& directory_handle() const { return sibling_.dir; }
 
  private:
   static constexpr size_t kBlock = 256 * 1024;
@@ -86,7 +94,8 @@ class NewFile {
   std::string buf_;
   uint64_t size_ = 0;
   bool dropped_ = false;
-  bool looked_ = false;  // a dropped file's making has been looked at
+  bool looked_ = false;    // a dropped file's making has been looked at
+  int content_from_ = -1;  // the handle the content is read through, while the file is made
 };
 
 /// What a rewrite works on.
@@ -203,8 +212,10 @@ class RewriteBatch {
   size_t max_files_;
   Rehearsal* rehearsal_;
   std::vector<Pending> pending_;
-  size_t writing_ = 0;                // the oldest pending ones whose files go to the disk
-  std::set<std::string> deleted_in_;  // host directories whose deletions are not yet on the disk
+  size_t writing_ = 0;  // the oldest pending ones whose files go to the disk
+  // Host directories whose deletions are not yet on the disk, with a name
+  // deleted in each.
+  std::map<std::string, DosName> deleted_in_;
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

@@ -40,6 +40,8 @@ class TextFile {
   /// when it can be (no copy): valid until the next call on the file.
   std::string_view ReadLnView(const Where& where = Where::current());
   void Close(const Where& where = Where::current());
+  /// The handle the file is read through, while it is open.
+  const platform::DosHandle& handle() const { return handle_; }
 
  private:
   static constexpr size_t kReadChunk = 64 * 1024;

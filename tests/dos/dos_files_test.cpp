@@ -95,7 +95,7 @@ TEST_F(DosFilesTest, ReadOnlyFilesAreRefusedEvenToRoot) {
   EXPECT_EQ(files().Open("C:\\LORD\\3rdparty.dat", DosOpen::kReadWrite, &h), DosError::kAccessDenied);
   EXPECT_EQ(files().Delete("C:\\LORD\\3rdparty.dat"), DosError::kAccessDenied);
   SiblingFile sibling;
-  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling), DosError::kOk);
+  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", -1, &sibling), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
   EXPECT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\3rdparty.dat", {}), DosError::kAccessDenied);
   EXPECT_EQ(replace().RemoveSibling(sibling), DosError::kOk);
@@ -127,7 +127,7 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   FileVersion news;
   ASSERT_EQ(files().VersionOf("C:\\LORD\\LOGNOW.TXT", &news), DosError::kOk);
   SiblingFile sibling;
-  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", &sibling), DosError::kOk);
+  ASSERT_EQ(replace().CreateSibling("C:\\LORD\\LOGNOW.TXT", "C:\\LORD\\LOGNOW.TXT", -1, &sibling), DosError::kOk);
   EXPECT_EQ(sibling.host, m.tree.Path("LORD/Lognow.txt.$$$" + std::to_string(m.fs.ProcessId()) + ".1"));
   ASSERT_EQ(files().Write(sibling.handle, "abc", 3), DosError::kOk);
   ASSERT_EQ(files().Close(sibling.handle), DosError::kOk);
@@ -136,7 +136,7 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", other), DosError::kFileChanged);
   ASSERT_EQ(replace().ReplaceWithSibling(sibling, "C:\\LORD\\LOGNOW.TXT", news), DosError::kOk);
   std::vector<DosError> errs;
-  files().SyncDirectories({sibling.directory()}, &errs);
+  files().SyncDirectories({sibling.dir}, &errs);
   EXPECT_EQ(errs, std::vector<DosError>{DosError::kOk});
   EXPECT_EQ(m.tree.Get("LORD/Lognow.txt"), "abc");  // the old name and case stay
   EXPECT_EQ(m.tree.Files().size(), 8u);             // and the sibling is gone
@@ -150,6 +150,8 @@ TEST_F(DosFilesTest, AHandleIsGivenBackByItsLastOwner) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
   };
+  DosFileInfo info;  // the drive's own directory is opened at the first look, and stays open
+  ASSERT_EQ(files().GetAttributes("C:\\LORD", &info), DosError::kOk);
   const size_t before = open_files();
   {
     DosHandle first;

@@ -57,21 +57,31 @@ upgrade_end() {
   cat "$WORK/$1.exit"
 }
 
-# --- links at the install's temporary and lock names ---
+# --- a link at a lock's name: refused, never followed nor moved ---
 fresh_tree
 echo precious > "$WORK/victim"
 ln -s "$WORK/victim" "$TREE/LORD/3rdparty.\$\$\$"
 ln -s "$WORK/victim" "$TREE/LORD/3rdparty.daX"
-ln -s "$WORK/nowhere" "$TREE/LORD/Lognow.txX"
+cp "$TREE/LORD/3rdparty.dat" "$WORK/list.before"
 export DOS_DRIVE_C=$TREE
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter
-wait_for "The Hollow of the Korvane installed." 30  # after the stale locks' wait
+wait_for "it is a symbolic link, not a lock"
+expect_eq "$(wait_exit 15)" 5 "exit code with a link at the list's lock"
+expect_eq "$(cat "$WORK/victim")" precious "the file the lock's link pointed to"
+[ -L "$TREE/LORD/3rdparty.daX" ] || fail "the link at the lock's name was moved"
+cmp -s "$WORK/list.before" "$TREE/LORD/3rdparty.dat" || fail "the list changed though its lock was refused"
+
+# --- links at the install's temporary names: passed over ---
+rm "$TREE/LORD/3rdparty.daX"
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys 2 Enter
+wait_for "The Hollow of the Korvane installed."
 keys x q y
-expect_eq "$(wait_exit 15)" 0 "exit code with planted links"
+expect_eq "$(wait_exit 15)" 0 "exit code with a planted link"
 expect_eq "$(cat "$WORK/victim")" precious "the file a link pointed to"
-[ ! -e "$WORK/nowhere" ] || fail "a file was made where a dangling link pointed"
 [ -f "$TREE/LORD/3rdparty.dat" ] && [ ! -L "$TREE/LORD/3rdparty.dat" ] || fail "3rdparty.dat is no regular file"
 head -c 40 "$TREE/LORD/3rdparty.dat" | grep -qF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 1' || fail "no entry on top"
 [ -L "$TREE/LORD/3rdparty.\$\$\$" ] || fail "a link at a name the kit does not use was touched"

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "dos/dos.h"
+#include "forwarding_host_fs.h"
 #include "machine.h"
 #include "seams/host_fs.h"
 
@@ -49,7 +50,7 @@ inline uint8_t TakeByte(std::string_view& input) {
 /// The host of a scratch tree whose reads deliver at most `piece` bytes at
 /// a time (as a pipe or a network file system may): every other call goes
 /// to the test support's host unchanged.
-class ReadsInPieces final : public platform::ForwardingHostFs {
+class ReadsInPieces final : public testing_support::ForwardingHostFs {
  public:
   ReadsInPieces(platform::HostFs& inner, size_t piece) : ForwardingHostFs(inner), piece_(piece == 0 ? 1 : piece) {}
   int Read(int fd, void* buf, size_t n, size_t* got) override {

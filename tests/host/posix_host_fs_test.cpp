@@ -1,6 +1,7 @@
-// The real host's lock files and exit marks, on real files in a scratch
-// tree: who holds a file, removing the very entry a waiter saw, and the
-// files removed when a signal ends the program, however many there are.
+// The real host's primitives on real files in a scratch tree: who holds a
+// file, removing the very entry a waiter saw, entries reached only in the
+// directory handed, and the files removed when a signal ends the program,
+// however many there are.
 #include "host/posix_host_fs.h"
 
 #include <fcntl.h>
@@ -24,7 +25,6 @@
 
 namespace {
 
-using platform::HostLockProbe;
 using platform::HostOpen;
 using platform::HostStat;
 using platform::PosixHostFs;
@@ -47,6 +47,10 @@ TEST(PosixLockTest, ProbeTellsOfAnyHolder) {
   PosixHostFs host;
   t.Put("lock", "LORDCFG.EXE node 3");
   const std::string lock = t.Path("lock");
+  int dir = -1;
+  ASSERT_EQ(host.OpenRoot(t.root(), &dir), 0);
+  int look = -1;
+  ASSERT_EQ(host.Open(dir, "lock", HostOpen::kRead, false, &look), 0);
   struct Case {
     const char* what;
     std::function<std::optional<HeldFile>()> hold;
@@ -58,78 +62,104 @@ TEST(PosixLockTest, ProbeTellsOfAnyHolder) {
   };
   for (const Case& c : cases) {
     std::optional<HeldFile> holder = c.hold();
-    HostLockProbe probe;
-    ASSERT_EQ(host.ProbeLock(lock, &probe), 0) << c.what;
-    EXPECT_EQ(probe.held, c.held) << c.what;
-    EXPECT_EQ(probe.content, "LORDCFG.EXE node 3") << c.what;
+    EXPECT_EQ(host.ProbeLock(look), c.held) << c.what;
   }
   int fd = -1;
-  ASSERT_EQ(host.HoldLock(lock, &fd), 0);
-  HostLockProbe probe;
-  ASSERT_EQ(host.ProbeLock(lock, &probe), 0);
-  EXPECT_EQ(probe.held, EWOULDBLOCK) << "held by HoldLock";
-  int second = -1;
-  EXPECT_EQ(host.HoldLock(lock, &second), EWOULDBLOCK) << "somebody holds it already";
+  ASSERT_EQ(host.Open(dir, "lock", HostOpen::kRead, false, &fd), 0);
+  ASSERT_EQ(host.HoldLock(fd), 0);
+  EXPECT_EQ(host.ProbeLock(look), EWOULDBLOCK) << "held by HoldLock";
+  EXPECT_EQ(host.HoldLock(look), EWOULDBLOCK) << "somebody holds it already";
   ASSERT_EQ(host.Close(fd), 0);
-  ASSERT_EQ(host.ProbeLock(lock, &probe), 0);
-  EXPECT_EQ(probe.held, 0) << "let go with its handle";
+  EXPECT_EQ(host.ProbeLock(look), 0) << "let go with its handle";
   fs::create_symlink(lock, t.Path("link"));
-  EXPECT_NE(host.HoldLock(t.Path("link"), &fd), 0) << "never through a link";
+  EXPECT_EQ(host.Open(dir, "link", HostOpen::kRead, false, &fd), ELOOP) << "never through a link";
+  ASSERT_EQ(host.Close(look), 0);
+  ASSERT_EQ(host.Close(dir), 0);
 }
 
-// A break removes the very entry the waiter saw, and only while nobody
-// holds it; whatever stands at the name otherwise stays there, and no name
-// that the break used on the way is left behind.
-TEST(PosixLockTest, RemoveLockTakesOnlyTheEntrySeen) {
-  // Another lock made at the name since the look: a new entry, moved in.
-  const auto another_lock = [](const TempTree& t) {
+// The removal of the entry seen removes that very entry; whatever stands
+// at the name otherwise stays there, and no name that the removal used on
+// the way is left behind.
+TEST(PosixHostFsTest, UnlinkSeenTakesOnlyTheEntrySeen) {
+  // Another file made at the name since the look: a new entry, moved in.
+  const auto another = [](const TempTree& t) {
     fs::remove(t.Path("lock"));
     t.Put("other", "theirs");
     fs::rename(t.Path("other"), t.Path("lock"));
   };
   struct Case {
     const char* what;
-    bool unheld;
     std::function<void(const TempTree&)> meanwhile;  // after the look
     int err;
     std::vector<std::string> left;
   } cases[] = {
-      {"the entry seen", false, [](const TempTree&) {}, 0, {}},
-      {"the entry seen, nobody holding it", true, [](const TempTree&) {}, 0, {}},
-      {"another lock made at the name since", false, another_lock, ESTALE, {"lock"}},
-      {"another lock made at the name since, of the kit", true, another_lock, ESTALE, {"lock"}},
-      {"written since", false, [](const TempTree& t) { t.Put("lock", "theirs"); }, ESTALE, {"lock"}},
-      {"gone since", false, [](const TempTree& t) { fs::remove(t.Path("lock")); }, ESTALE, {}},
+      {"the entry seen", [](const TempTree&) {}, 0, {}},
+      {"another file made at the name since", another, ESTALE, {"lock"}},
+      {"written since", [](const TempTree& t) { t.Put("lock", "theirs"); }, ESTALE, {"lock"}},
+      {"gone since", [](const TempTree& t) { fs::remove(t.Path("lock")); }, ESTALE, {}},
   };
   for (const Case& c : cases) {
     TempTree t;
     PosixHostFs host;
     t.Put("lock", "");
+    int dir = -1;
+    ASSERT_EQ(host.OpenRoot(t.root(), &dir), 0);
     HostStat seen;
-    ASSERT_EQ(host.Lstat(t.Path("lock"), &seen), 0);
+    ASSERT_EQ(host.StatAt(dir, "lock", false, &seen), 0);
     c.meanwhile(t);
-    EXPECT_EQ(host.RemoveLock(t.Path("lock"), seen, c.unheld), c.err) << c.what;
+    EXPECT_EQ(host.UnlinkSeen(dir, "lock", seen), c.err) << c.what;
     EXPECT_EQ(Names(t), c.left) << c.what;
     if (!c.left.empty()) {
       EXPECT_EQ(t.Get("lock"), "theirs") << c.what;
     }
+    ASSERT_EQ(host.Close(dir), 0);
   }
-  // Held again since the look: it stays.
+  // A link is removed itself, never what it leads to.
   TempTree t;
   PosixHostFs host;
-  t.Put("lock", "HOTK lock: setup, process 1 on bbs\r\n");
-  HostStat seen;
-  ASSERT_EQ(host.Lstat(t.Path("lock"), &seen), 0);
-  HeldFile holder(t.Path("lock"));
-  EXPECT_EQ(host.RemoveLock(t.Path("lock"), seen, true), EWOULDBLOCK);
-  EXPECT_EQ(Names(t), std::vector<std::string>{"lock"});
-  // A link is removed itself, never what it leads to.
+  int dir = -1;
+  ASSERT_EQ(host.OpenRoot(t.root(), &dir), 0);
   t.Put("target", "kept");
   fs::create_symlink(t.Path("target"), t.Path("link"));
-  ASSERT_EQ(host.Lstat(t.Path("link"), &seen), 0);
-  EXPECT_EQ(host.RemoveLock(t.Path("link"), seen, false), 0);
-  EXPECT_EQ(Names(t), (std::vector<std::string>{"lock", "target"}));
+  HostStat seen;
+  ASSERT_EQ(host.StatAt(dir, "link", false, &seen), 0);
+  EXPECT_EQ(host.UnlinkSeen(dir, "link", seen), 0);
+  EXPECT_EQ(Names(t), (std::vector<std::string>{"target"}));
   EXPECT_EQ(t.Get("target"), "kept");
+  ASSERT_EQ(host.Close(dir), 0);
+}
+
+// A walk never leaves the directory it was handed, and is never led
+// through a link it did not ask to follow; a directory made is opened as
+// the one made.
+TEST(PosixHostFsTest, EntriesAreReachedOnlyInTheirDirectory) {
+  TempTree t;
+  PosixHostFs host;
+  t.MakeDir("d");
+  t.Put("d/file", "x");
+  fs::create_symlink(t.Path("d"), t.Path("link"));
+  int dir = -1;
+  ASSERT_EQ(host.OpenRoot(t.root(), &dir), 0);
+  int sub = -1;
+  EXPECT_EQ(host.OpenDir(dir, "link", false, &sub), ELOOP);
+  EXPECT_EQ(host.OpenDir(dir, "d/..", false, &sub), EINVAL);
+  HostStat st;
+  for (const char* name : {"", ".", "..", "d/file"}) {
+    EXPECT_EQ(host.StatAt(dir, name, false, &st), EINVAL) << name;
+    EXPECT_EQ(host.Open(dir, name, HostOpen::kRead, true, &sub), EINVAL) << name;
+    EXPECT_EQ(host.Unlink(dir, name), EINVAL) << name;
+  }
+  EXPECT_EQ(host.OpenDir(dir, "d/file", true, &sub), EINVAL);
+  ASSERT_EQ(host.OpenDir(dir, "link", true, &sub), 0) << "followed where asked";
+  ASSERT_EQ(host.Close(sub), 0);
+  ASSERT_EQ(host.Mkdir(dir, "made", &sub), 0);
+  HostStat made, seen;
+  ASSERT_EQ(host.Fstat(sub, &made), 0);
+  ASSERT_EQ(host.StatAt(dir, "made", false, &seen), 0);
+  EXPECT_TRUE(made.SameFile(seen));
+  ASSERT_EQ(host.Close(sub), 0);
+  EXPECT_EQ(host.Mkdir(dir, "made", &sub), EEXIST);
+  ASSERT_EQ(host.Close(dir), 0);
 }
 
 // The files to remove at a signal that ends the program are never too
@@ -150,14 +180,21 @@ TEST(ExitMarkTest, EveryOwnedFileIsRemovedAtASignalHoweverMany) {
   if (pid == 0) {
     close(ready[0]);
     PosixHostFs host;
+    int dir = -1;
+    if (host.OpenRoot(t.root(), &dir) != 0) _exit(199);
     for (size_t i = 0; i < made.size(); ++i) {
       int fd = -1;
-      const int err = i < kFiles ? host.Open(made[i], HostOpen::kCreateOwned, &fd)
-                                 : host.CreateLock(made[i], "HOTK lock: test\r\n", &fd);
+      const std::string name = fs::path(made[i]).filename();
+      int err = host.Open(dir, name, i < kFiles ? HostOpen::kCreateOwned : HostOpen::kCreateExclusive, false, &fd);
+      if (err == 0 && i >= kFiles) err = host.MarkForExit(dir, name, fd, true);
       if (err != 0) _exit(200);
+      if (i % 7 == 0) {
+        HostStat st;
+        if (host.Fstat(fd, &st) != 0) _exit(203);
+        host.UnmarkForExit(name, st);
+      }
       if (i < kFiles && host.Close(fd) != 0) _exit(201);
     }
-    for (size_t i = 0; i < made.size(); i += 7) host.UnmarkForExit(made[i]);
     if (write(ready[1], "r", 1) != 1) _exit(202);
     for (;;) pause();
   }

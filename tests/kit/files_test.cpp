@@ -220,7 +220,7 @@ TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
     EXPECT_FALSE(FileExists(*m.dos, "C:\\LORD\\3rdparty.daX")) << c.what;
     if (c.at_the_create) {
       m.fs.on_op = [&](const std::string& op, const std::string& path) {
-        if (op == "lock" && path.ends_with("/3rdparty.daX") && m.clock.sleeps() == 0 &&
+        if (op == "link" && path.ends_with("/3rdparty.daX") && m.clock.sleeps() == 0 &&
             !m.tree.Exists("LORD/3RDPARTY.DAX")) {
           m.tree.Put("LORD/3RDPARTY.DAX", "");
         }

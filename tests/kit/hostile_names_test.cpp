@@ -24,6 +24,7 @@
 
 #include "bbs.h"
 #include "dos/replace_files.h"
+#include "forwarding_host_fs.h"
 #include "kit/records.h"
 #include "machine.h"
 #include "setup/addon_entry.h"
@@ -230,6 +231,16 @@ TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElse
           continue;
         }
         if (role == Role::kInput && plant == Plant::kDanglingLink) continue;
+        // No program of the kind makes a lock that is no file: a link or a
+        // pipe at a lock's name is refused at once with a note that says
+        // so, and stays where it is, never moved aside.
+        if (role == Role::kLock && plant != Plant::kHardLink) {
+          ASSERT_TRUE(failed) << where;
+          EXPECT_EQ(o.end->code, 5) << where;
+          EXPECT_NE(OneLine(o.end->text).find("not a lock file"), std::string::npos) << where << ": " << o.end->text;
+          EXPECT_TRUE(fs::exists(fs::symlink_status(planted))) << where << ": the entry was moved";
+          continue;
+        }
         ASSERT_FALSE(failed) << where << ": " << o.end->text;
         for (const auto& [path, bytes] : clean) {
           EXPECT_TRUE(IsRegular(m.tree.Path(path))) << where << ": " << path << " is no regular file";
@@ -321,7 +332,6 @@ TEST(LeftoversTest, AFileUnderANameOfItsOwnIsJudgedByItsHolder) {
       {"a new file of a killed run whose number a live process has now", "LORD/3rdparty.dat.$$${live}.3", false,
        install},
       {"a new file of a killed run", "LORD/Lognow.txt.$$$" + kElsewhere + ".1", false, install},
-      {"a new file as an earlier version named it", "LORD/3rdparty.$$$" + kElsewhere, false, install},
       {"a lock file's own name after a power failure at its link, beside a lock only",
        kGame + "Temp.WWX.$$$" + kElsewhere + ".2", false, install},
       {"a lock file's own name after a power failure at its link", kGame + "Korvane.CfX.$$$" + kElsewhere + ".1", false,
@@ -353,15 +363,11 @@ TEST(LeftoversTest, AFileUnderANameOfItsOwnIsJudgedByItsHolder) {
 
 // A host whose file system keeps no locks of its own (the host cannot tell
 // whether anybody holds a file).
-class NoLocksHostFs final : public platform::ForwardingHostFs {
+class NoLocksHostFs final : public ForwardingHostFs {
  public:
   using ForwardingHostFs::ForwardingHostFs;
-  int ProbeLock(const std::string& p, platform::HostLockProbe* probe) override {
-    const int err = inner().ProbeLock(p, probe);
-    if (err == 0 && probe->entry.is_regular()) probe->held = ENOLCK;
-    return err;
-  }
-  int HoldLock(const std::string&, int*) override { return ENOLCK; }
+  int ProbeLock(int) override { return ENOLCK; }
+  int HoldLock(int) override { return ENOLCK; }
 };
 
 // Where the file system keeps no locks, the process number in the name
@@ -388,7 +394,7 @@ TEST(LeftoversTest, WithoutTheHostsLocksTheProcessNumberTells) {
     if (auto at = name.find("{id}"); at != std::string::npos) name.replace(at, 4, std::to_string(m.fs.ProcessId()));
     m.tree.Put("LORD/" + name, "left");
     platform::SiblingFile sibling;
-    ASSERT_EQ(replace.CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", &sibling),
+    ASSERT_EQ(replace.CreateSibling("C:\\LORD\\3rdparty.dat", "C:\\LORD\\3rdparty.dat", -1, &sibling),
               platform::DosError::kOk)
         << c.what;
     EXPECT_EQ(m.tree.Exists("LORD/" + name), c.stays) << c.what;

@@ -257,9 +257,30 @@ int FaultyHostFs::Tick(const char* op, const std::string& path) {
   return fault_ == Fault::kShortWrite ? -1 : errno_;
 }
 
-bool FaultyHostFs::Refused(const std::string& path) const {
-  return not_writable.contains(platform::HostParentOf(path));
+std::string FaultyHostFs::PathOf(int fd) {
+  char buf[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
+
+namespace {
+
+std::string In(int dir, const std::string& name) { return FaultyHostFs::PathOf(dir) + "/" + name; }
+
+}  // namespace
+
+int FaultyHostFs::Lstat(const std::string& path, platform::HostStat* st) {
+  int dir = -1;
+  const size_t slash = path.find_last_of('/');
+  if (int err = real_.OpenRoot(slash == 0 ? "/" : path.substr(0, slash), &dir); err != 0) return err;
+  const int err = real_.StatAt(dir, path.substr(slash + 1), false, st);
+  (void)real_.Close(dir);
+  if (err == 0) Tell(st);
+  return err;
+}
+
+bool FaultyHostFs::Refused(int dir) const { return not_writable.contains(PathOf(dir)); }
 
 void FaultyHostFs::TickInWholeSeconds() { tick_origin_ = real_.FilesNow() - 500000000; }
 
@@ -274,23 +295,26 @@ void FaultyHostFs::Tell(platform::HostStat* st) const {
   st->ctime_ns = tick(st->ctime_ns);
 }
 
-int FaultyHostFs::Stat(const std::string& p, platform::HostStat* st) {
+int FaultyHostFs::OpenRoot(const std::string& p, int* dir) {
   Call();
-  const int err = real_.Stat(p, st);
+  return real_.OpenRoot(p, dir);
+}
+
+int FaultyHostFs::OpenDir(int dir, const std::string& n, bool follow, int* sub) {
+  Call();
+  return real_.OpenDir(dir, n, follow, sub);
+}
+
+int FaultyHostFs::StatAt(int dir, const std::string& n, bool follow, platform::HostStat* st) {
+  Call();
+  const int err = real_.StatAt(dir, n, follow, st);
   if (err == 0) Tell(st);
   return err;
 }
 
-int FaultyHostFs::Lstat(const std::string& p, platform::HostStat* st) {
+int FaultyHostFs::ListDir(int dir, std::vector<std::string>* n) {
   Call();
-  const int err = real_.Lstat(p, st);
-  if (err == 0) Tell(st);
-  return err;
-}
-
-int FaultyHostFs::ListDir(const std::string& p, std::vector<std::string>* n) {
-  Call();
-  return real_.ListDir(p, n);
+  return real_.ListDir(dir, n);
 }
 
 int FaultyHostFs::Seek(int fd, uint64_t pos) {
@@ -305,35 +329,43 @@ int FaultyHostFs::Fstat(int fd, platform::HostStat* st) {
   return err;
 }
 
-int FaultyHostFs::MayWrite(const std::string& p) {
+int FaultyHostFs::MayWrite(int dir, const std::string& n) {
   Call();
-  if (not_writable.contains(p)) return EACCES;
-  return real_.MayWrite(p);
+  if (n == "." ? Refused(dir) : not_writable.contains(In(dir, n))) return EACCES;
+  return real_.MayWrite(dir, n);
 }
 
-int FaultyHostFs::ProbeLock(const std::string& p, platform::HostLockProbe* probe) {
+int FaultyHostFs::HoldLock(int fd) {
   Call();
-  const int err = real_.ProbeLock(p, probe);
-  if (err == 0) Tell(&probe->entry);
-  return err;
-}
-
-int FaultyHostFs::HoldLock(const std::string& p, int* fd) {
-  Call();
-  const int err = real_.HoldLock(p, fd);
+  const int err = real_.HoldLock(fd);
   if (err == 0) {
-    lock_fds_.insert(*fd);
-    hold_fds_.insert(*fd);
+    lock_fds_.insert(fd);
+    hold_fds_.insert(fd);
   }
   return err;
 }
 
+int FaultyHostFs::ProbeLock(int fd) {
+  Call();
+  return real_.ProbeLock(fd);
+}
+
+int FaultyHostFs::ListedLock(int fd) {
+  Call();
+  return real_.ListedLock(fd);
+}
+
 // A file of the program's own is made as any new one, without an exit
-// mark: the test process is no program that a signal ends.
-int FaultyHostFs::Open(const std::string& p, platform::HostOpen m, int* fd) {
-  if (int err = Tick("open", p); err != 0) return err > 0 ? err : EIO;
-  if (m != platform::HostOpen::kRead && m != platform::HostOpen::kReadWrite && Refused(p)) return EACCES;
-  return real_.Open(p, m == platform::HostOpen::kCreateOwned ? platform::HostOpen::kCreateExclusive : m, fd);
+// mark: the test process is no program that a signal ends. A handle of a
+// file the program only reads, opened where the program made it, is one
+// that holds the host's lock on it (a new file's): its close is not
+// counted either.
+int FaultyHostFs::Open(int dir, const std::string& n, platform::HostOpen m, bool follow, int* fd) {
+  if (int err = Tick("open", In(dir, n)); err != 0) return err > 0 ? err : EIO;
+  const bool create = m != platform::HostOpen::kRead && m != platform::HostOpen::kReadWrite;
+  if (create && Refused(dir)) return EACCES;
+  return real_.Open(dir, n, m == platform::HostOpen::kCreateOwned ? platform::HostOpen::kCreateExclusive : m, follow,
+                    fd);
 }
 
 int FaultyHostFs::Read(int fd, void* buf, size_t n, size_t* got) {
@@ -362,49 +394,53 @@ int FaultyHostFs::Write(int fd, const void* buf, size_t n, size_t* put) {
 // the model keeps (TrackDurability), and a power failure is the model's.
 // The flush answers as the host's fsync does, without its wait for the
 // disk: it fails on a handle that is no open file, and on one that is no
-// file or directory, and takes a file's data into the model.
+// file or directory, and takes a file's data, or a directory's entries,
+// into the model.
 int FaultyHostFs::Sync(int fd) {
-  if (int err = Tick("sync"); err != 0) return err > 0 ? err : EIO;
   struct stat st;
+  const bool dir = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  const std::string path = dir ? PathOf(fd) : std::string();
+  if (int err = Tick(dir ? "syncdir" : "sync", path); err != 0) return err > 0 ? err : EIO;
   if (::fstat(fd, &st) != 0) return errno;
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return EINVAL;
   if (durable_ && S_ISREG(st.st_mode)) durable_->nodes[durable_->IdOf(st)].data = Durable::ReadAll(fd);
+  if (durable_ && dir && durable_->Inside(path)) durable_->SyncDir(path, false);
   return 0;
 }
 
-int FaultyHostFs::CopyAccess(const std::string& from, int fd) {
-  if (int err = Tick("access", from); err != 0) return err > 0 ? err : EIO;
+int FaultyHostFs::CopyAccess(int from, int fd) {
+  if (int err = Tick("access", PathOf(from)); err != 0) return err > 0 ? err : EIO;
   return real_.CopyAccess(from, fd);
 }
 
-int FaultyHostFs::CreateLock(const std::string& p, std::string_view content, int* fd) {
-  if (int err = Tick("lock", p); err != 0) return err > 0 ? err : EIO;
-  if (Refused(p)) return EACCES;
-  const int err = real_.CreateLock(p, content, fd);
-  if (err == 0) lock_fds_.insert(*fd);
-  return err;
+int FaultyHostFs::SetMode(int fd, uint32_t mode) {
+  Call();
+  return real_.SetMode(fd, mode);
 }
 
-int FaultyHostFs::RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) {
-  if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
-  if (Refused(p)) return EACCES;
-  const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
+int FaultyHostFs::UnlinkSeen(int dir, const std::string& n, const platform::HostStat& seen) {
+  const std::string path = In(dir, n);
+  if (int err = Tick("unlink", path); err != 0) return err > 0 ? err : EIO;
+  if (Refused(dir)) return EACCES;
+  const ino_t doomed = durable_ ? durable_->Doomed(path) : 0;
   // The real host knows the times to the nanosecond: an entry that this
   // host tells as `seen` is the one the real host has now.
   platform::HostStat known = seen, now;
-  if (tick_origin_ != 0 && real_.Lstat(p, &now) == 0) {
+  if (tick_origin_ != 0 && real_.StatAt(dir, n, false, &now) == 0) {
     platform::HostStat told = now;
     Tell(&told);
-    if (told.SameEntry(seen)) known = now;
+    if (told.SameFile(seen) && told.mtime_ns == seen.mtime_ns) known = now;
   }
-  int err = real_.RemoveLock(p, known, unheld);
+  int err = real_.UnlinkSeen(dir, n, known);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
   return err;
 }
 
+// The close of a directory's handle is a query's end, not counted either.
 int FaultyHostFs::Close(int fd) {
   lock_fds_.erase(fd);
-  if (hold_fds_.erase(fd) > 0) {
+  struct stat st;
+  if (hold_fds_.erase(fd) > 0 || (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))) {
     Call();
     return real_.Close(fd);
   }
@@ -415,39 +451,36 @@ int FaultyHostFs::Close(int fd) {
   return real_.Close(fd);
 }
 
-int FaultyHostFs::Unlink(const std::string& p) {
-  if (int err = Tick("unlink", p); err != 0) return err > 0 ? err : EIO;
-  if (Refused(p)) return EACCES;
-  const ino_t doomed = durable_ ? durable_->Doomed(p) : 0;
-  int err = real_.Unlink(p);
+int FaultyHostFs::Unlink(int dir, const std::string& n) {
+  const std::string path = In(dir, n);
+  if (int err = Tick("unlink", path); err != 0) return err > 0 ? err : EIO;
+  if (Refused(dir)) return EACCES;
+  const ino_t doomed = durable_ ? durable_->Doomed(path) : 0;
+  int err = real_.Unlink(dir, n);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
   return err;
 }
 
-int FaultyHostFs::Mkdir(const std::string& p) {
-  if (int err = Tick("mkdir", p); err != 0) return err > 0 ? err : EIO;
-  if (Refused(p)) return EACCES;
-  return real_.Mkdir(p);
+int FaultyHostFs::Mkdir(int dir, const std::string& n, int* sub) {
+  if (int err = Tick("mkdir", In(dir, n)); err != 0) return err > 0 ? err : EIO;
+  if (Refused(dir)) return EACCES;
+  return real_.Mkdir(dir, n, sub);
 }
 
-int FaultyHostFs::Rename(const std::string& a, const std::string& b) {
-  if (int err = Tick("rename", b); err != 0) return err > 0 ? err : EIO;
-  if (Refused(a) || Refused(b)) return EACCES;
-  const ino_t doomed = durable_ ? durable_->Doomed(b) : 0;
-  int err = real_.Rename(a, b);
+int FaultyHostFs::Rename(int from_dir, const std::string& a, int to_dir, const std::string& b, bool replace) {
+  const std::string to = In(to_dir, b);
+  if (int err = Tick("rename", to); err != 0) return err > 0 ? err : EIO;
+  if (Refused(from_dir) || Refused(to_dir)) return EACCES;
+  const ino_t doomed = durable_ && replace ? durable_->Doomed(to) : 0;
+  int err = real_.Rename(from_dir, a, to_dir, b, replace);
   if (err == 0 && doomed != 0) durable_->live.erase(doomed);
   return err;
 }
 
-// As Sync: the directory is opened as the host's flush opens it, and its
-// entries go into the model, without a wait for the disk.
-int FaultyHostFs::SyncDir(const std::string& p) {
-  if (int err = Tick("syncdir", p); err != 0) return err > 0 ? err : EIO;
-  const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  ::close(fd);
-  if (durable_ && durable_->Inside(p)) durable_->SyncDir(p, false);
-  return 0;
+int FaultyHostFs::Link(int dir, const std::string& n, int to_dir, const std::string& to) {
+  if (int err = Tick("link", In(to_dir, to)); err != 0) return err > 0 ? err : EIO;
+  if (Refused(to_dir)) return EACCES;
+  return real_.Link(dir, n, to_dir, to);
 }
 
 HeldFile::HeldFile(const std::string& path, bool shared)

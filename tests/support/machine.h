@@ -113,18 +113,17 @@ class FakeClock final : public platform::Clock {
 };
 
 /// The real host file system with one chosen operation made to fail. The
-/// operations counted are those that open, move data, change something or
-/// close; queries (stat, listing, seek, size, a look at a lock) are not,
-/// nor the close of a deleted file that the program does not wait for.
-/// Its new files bear no exit mark (a test process is no program that a
-/// signal ends); its lock files bear the one the real host's CreateLock
-/// gives every lock file, which UnmarkForExit takes off there. It can also
-/// keep, in the manner of a power-failure file system, what of a tree is
-/// on the disk: the data of a file as it stood at its last flush (fsync),
-/// and the entries of a directory (names created, renamed, removed) as
-/// they stood at its last flush; a simulated power failure then leaves
-/// just that. Its flushes (fsync) never wait for the real disk: no test
-/// needs the bytes there, only the model of them.
+/// operations counted are those that open a file, move data, change
+/// something or close; queries (stat, listing, seek, size, a look at a
+/// lock, the opening of a directory) are not, nor the close of a deleted
+/// file that the program does not wait for, nor the host's lock taken or
+/// given back. Its files bear no exit mark (a test process is no program
+/// that a signal ends). It can also keep, in the manner of a power-failure
+/// file system, what of a tree is on the disk: the data of a file as it
+/// stood at its last flush (fsync), and the entries of a directory (names
+/// created, renamed, removed) as they stood at its last flush; a simulated
+/// power failure then leaves just that. Its flushes (fsync) never wait for
+/// the real disk: no test needs the bytes there, only the model of them.
 class FaultyHostFs final : public platform::HostFs, public platform::HostProcess {
  public:
   enum class Fault { kNone, kErrno, kShortWrite, kCrash };
@@ -149,6 +148,11 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// of another user: MayWrite says so of them, and a create, a removal or
   /// a rename of an entry in one fails with EACCES.
   std::set<std::string> not_writable;
+  /// The host path of the open file or directory `fd`, as the host tells it.
+  static std::string PathOf(int fd);
+  /// For the tests: the entry at the host path `path` itself, as this host
+  /// tells it (its times in whole seconds once they tick so).
+  int Lstat(const std::string& path, platform::HostStat* st);
 
   /// Starts keeping what of the tree at `root` is on the disk: all of it,
   /// as it stands now.
@@ -163,6 +167,8 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// lives and until its program is killed.
   int64_t ProcessId() override { return id_; }
   bool ProcessAlive(int64_t id) override;
+  uint32_t EffectiveUser() override { return real_process_.EffectiveUser(); }
+  std::string UserName(uint32_t id) override { return real_process_.UserName(id); }
   std::string HostName() override { return "testhost"; }
   /// Makes the machine seem to have started at `ns` (since 1970).
   void set_boot_time(int64_t ns) { boot_ = ns; }
@@ -175,13 +181,12 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// The real boot time, or the moment of the last PowerLoss.
   int64_t BootTime() override { return boot_ != 0 ? boot_ : real_process_.BootTime(); }
   int64_t FilesNow() override { return real_.FilesNow(); }
-  /// Takes the exit mark of a lock file off on the real host.
-  void UnmarkForExit(const std::string& p) override { real_.UnmarkForExit(p); }
 
-  int Stat(const std::string& p, platform::HostStat* st) override;
-  int Lstat(const std::string& p, platform::HostStat* st) override;
-  int ListDir(const std::string& p, std::vector<std::string>* n) override;
-  int Open(const std::string& p, platform::HostOpen m, int* fd) override;
+  int OpenRoot(const std::string& p, int* dir) override;
+  int OpenDir(int dir, const std::string& n, bool follow, int* sub) override;
+  int StatAt(int dir, const std::string& n, bool follow, platform::HostStat* st) override;
+  int ListDir(int dir, std::vector<std::string>* n) override;
+  int Open(int dir, const std::string& n, platform::HostOpen m, bool follow, int* fd) override;
   int Read(int fd, void* buf, size_t n, size_t* got) override;
   int Write(int fd, const void* buf, size_t n, size_t* put) override;
   int Seek(int fd, uint64_t pos) override;
@@ -191,8 +196,9 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   int Sync(int fd) override;
   /// Nothing to start: the writes stay where they are until a flush.
   void StartWriteback(int) override { Call(); }
-  int CopyAccess(const std::string& from, int fd) override;
-  int MayWrite(const std::string& p) override;
+  int CopyAccess(int from, int fd) override;
+  int SetMode(int fd, uint32_t mode) override;
+  int MayWrite(int dir, const std::string& n) override;
   int Close(int fd) override;
   /// Not counted: a handle of a deleted file that was only read has
   /// nothing left to lose, and no answer that anybody waits for.
@@ -200,16 +206,18 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
     Call();
     (void)real_.Close(fd);
   }
-  int Unlink(const std::string& p) override;
-  int Mkdir(const std::string& p) override;
-  int Rename(const std::string& a, const std::string& b) override;
-  int SyncDir(const std::string& p) override;
-  int CreateLock(const std::string& p, std::string_view content, int* fd) override;
-  int ProbeLock(const std::string& p, platform::HostLockProbe* probe) override;
-  int RemoveLock(const std::string& p, const platform::HostStat& seen, bool unheld) override;
+  int Unlink(int dir, const std::string& n) override;
+  int UnlinkSeen(int dir, const std::string& n, const platform::HostStat& seen) override;
+  int Mkdir(int dir, const std::string& n, int* sub) override;
+  int Rename(int from_dir, const std::string& a, int to_dir, const std::string& b, bool replace) override;
+  int Link(int dir, const std::string& n, int to_dir, const std::string& to) override;
   /// Not counted, nor is the close of its handle: holding the host's lock
   /// changes nothing on the disk. The lock goes when the program is killed.
-  int HoldLock(const std::string& p, int* fd) override;
+  int HoldLock(int fd) override;
+  int ProbeLock(int fd) override;
+  int ListedLock(int fd) override;
+  int MarkForExit(int, const std::string&, int, bool) override { return 0; }
+  void UnmarkForExit(const std::string&, const platform::HostStat&) override {}
 
  private:
   struct Durable;
@@ -220,8 +228,8 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   void Died();
   // Counts any call at all, against the hang bound.
   void Call();
-  // True when `path` lies in a directory of not_writable.
-  bool Refused(const std::string& path) const;
+  // True when the directory `dir` takes no new entry and gives none up.
+  bool Refused(int dir) const;
   // The times of `st` as this host tells them.
   void Tell(platform::HostStat* st) const;
 
@@ -230,7 +238,7 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   int64_t id_;
   int64_t boot_ = 0;
   std::set<int> lock_fds_;   // handles that hold the host's lock, while open
-  std::set<int> hold_fds_;   // those of them that only hold it (HoldLock)
+  std::set<int> hold_fds_;   // those that were opened to hold it alone, whose close is not counted
   int64_t tick_origin_ = 0;  // whole seconds from here on; 0: times as the disk keeps them
   std::unique_ptr<Durable> durable_;
   long calls_ = 0;
