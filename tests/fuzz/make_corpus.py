@@ -61,6 +61,10 @@ SEEDS = {
         "malformed": b"\x03\xe9\xe9\xe9 \x80\x80 \xe2\x82 c",
         "no_width": b"\x00a  b",
         "damaged_note": b"\x50\"\x01\xe9\x1b[2J\xff\xc3\x07LORD\x80\" is no DOS name: LORD under DOS will not find it.",
+        # Wide characters, combining marks, tag and other format characters,
+        # private use and a code point that nothing is assigned to.
+        "wide_and_format": b"\x07" + ("/srv/\U0001f7f0\U00016ff0\U00018d00\U0001aff0 e\u0301\u65e5\u0301 "
+                                       "\U000e0001\U000e0041\U0001d173\U00013430\U0001bca0\ue000\u0378").encode(),
     },
     "key_decoder": {
         "plain": b"\x00a1G\r\x7f\x08",
