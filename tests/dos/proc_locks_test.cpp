@@ -18,8 +18,8 @@ constexpr ProcLockClass kFlock = ProcLockClass::kFlock;
 constexpr ProcLockClass kPosix = ProcLockClass::kPosix;
 constexpr ProcLockClass kOfd = ProcLockClass::kOfd;
 
-// As this machine's kernel writes it (the first five lines were taken from
-// it with flock(1), lockf and an OFD lock), with the other kinds of line it
+// As Linux writes it (the first five lines were taken from a machine
+// with flock(1), lockf and an OFD lock), with the other kinds of line it
 // may hold.
 const std::string kProcLocks =
     "1: FLOCK  ADVISORY  READ 27687 fe:00:10954545 0 EOF\n"
