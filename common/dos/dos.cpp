@@ -51,10 +51,10 @@ void Dos::Exit(int code) {
   End(code, "");
 }
 
-// The screen shows code page 437: a host path that has no form there
-// shows its other characters as "?".
+// The screen shows code page 437, a character in each cell: a host path
+// that has no form there shows its other characters as "?".
 void Dos::WriteNote(const std::string& note) {
-  for (const std::string& line : FitLineList(note)) console_.WriteLn(Utf8ToCp437Shown(line));
+  for (const std::string& line : FitLineList(note, 80, CountedAs::kScreen)) console_.WriteLn(Utf8ToCp437Shown(line));
 }
 
 void Dos::NoteAtEnd(std::string note) {

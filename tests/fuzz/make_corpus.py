@@ -35,6 +35,12 @@ def player(name, text):
     return bytes(rec)
 
 
+# /proc/locks as the kernel writes it: holders of each class, a waiter.
+proc_locks = (b"1: FLOCK  ADVISORY  READ 27687 fe:00:10954545 0 EOF\n"
+              b"2: FLOCK  ADVISORY  WRITE 27686 fe:00:10954518 0 EOF\n"
+              b"2: -> FLOCK  ADVISORY  WRITE 27718 fe:00:10954518 0 EOF\n"
+              b"3: OFDLCK ADVISORY  WRITE -1 00:1f:407052 100 EOF\n"
+              b"4: POSIX  ADVISORY  READ 27719 fe:00:10954545 5 14\n")
 rng = random.Random(1033)
 noise = bytes(rng.randrange(256) for _ in range(1033))  # as the first 1033 bytes of some other file
 # A LORD path of control bytes and bytes that are no text: a damaged file.
@@ -61,6 +67,10 @@ SEEDS = {
         "malformed": b"\x03\xe9\xe9\xe9 \x80\x80 \xe2\x82 c",
         "no_width": b"\x00a  b",
         "damaged_note": b"\x50\"\x01\xe9\x1b[2J\xff\xc3\x07LORD\x80\" is no DOS name: LORD under DOS will not find it.",
+        # Wide characters, combining marks, tag and other format characters,
+        # private use and a code point that nothing is assigned to.
+        "wide_and_format": b"\x07" + ("/srv/\U0001f7f0\U00016ff0\U00018d00\U0001aff0 e\u0301\u65e5\u0301 "
+                                       "\U000e0001\U000e0041\U0001d173\U00013430\U0001bca0\ue000\u0378").encode(),
     },
     "key_decoder": {
         "plain": b"\x00a1G\r\x7f\x08",
@@ -81,6 +91,16 @@ SEEDS = {
         "empty": b"\x00",
         "long_holder": b"\x08LOCK.DAX" + b"HOTK lock: " + b"upgrade, process 1 on " + b"h" * 220 + b"\n\r\n",
         "control": b"\x05A:\\X\x01" + b"HOTK lock: \x1b]0;t\x07 on \xe9\r",
+    },
+    # The first byte picks the file asked for; then four bytes an entry: its
+    # class, whether it waits, its access (a), its process number and file
+    # (b), the spaces between its fields and its damage (c), its range (d).
+    "proc_locks": {
+        "this_machine": b"\x00" + proc_locks,
+        "holders": b"\x00" + b"\x00\x00\x00\x00" + b"\x90\x03\x01\x05" + b"\xa0\x00\x00\x02" + b"\x10\x08\x00\x00",
+        "waiters": b"\x00" + b"\x80\x03\x00\x00" + b"\x83\x04\x00\x00" + b"\x87\x05\x00\x00" + b"\x00\x06\x00\x00",
+        "damaged": b"\x00" + b"\x00\x00\x14\x03" + b"\x00\x00\x18\x04" + b"\x00\x00\x1c\x08" + b"x: FLOCK\n" + b"\x00\x00\x00\x00",
+        "alike_files": b"\x04" + b"".join(bytes([0x80, i << 3, 0, 0]) for i in range(11)),
     },
     "text_file": {
         "crlf": b"\x00" + crlf(b"first", b"", b"third line"),

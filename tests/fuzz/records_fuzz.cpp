@@ -60,7 +60,8 @@ void CheckNotes(const kit::Text& path) {
   const std::vector<std::string> notes = kit::NonDosNameNotes({path});
   FUZZ_CHECK(notes.size() <= names.size());
   for (const std::string& note : notes) {
-    for (const std::string& line : platform::FitLineList(platform::Cp437ToUtf8(note).value_or(note))) {
+    for (const std::string& line :
+         platform::FitLineList(platform::Cp437ToUtf8(note).value_or(note), 80, platform::CountedAs::kScreen)) {
       FUZZ_CHECK(platform::Utf8ToCp437Shown(line).size() <= 80);
     }
   }

@@ -1,0 +1,53 @@
+// The locks of this very machine: a flock that this process takes is what
+// the kernel's /proc/locks shows on the file, and is gone from it when it
+// is given back.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dos/proc_locks.h"
+#include "machine.h"
+
+namespace {
+
+using platform::LocksHeldOn;
+using platform::ProcLock;
+using platform::ProcLockClass;
+
+std::string ProcLocksText() {
+  std::ifstream in("/proc/locks", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ProcLocksHostTest, AFlockHeldIsListedOnItsFileUntilItIsGivenBack) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "this machine has no /proc/locks";
+  testing_support::TempTree tree;
+  tree.Put("Korvane.LCK", "HOTK lock: test\r\n");
+  const int fd = ::open(tree.Path("Korvane.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct stat st {};
+  ASSERT_EQ(::fstat(fd, &st), 0);
+  const std::vector<ProcLock> none;
+
+  EXPECT_EQ(LocksHeldOn(ProcLocksText(), st.st_dev, st.st_ino), none);
+  for (const int how : {LOCK_EX, LOCK_SH}) {
+    ASSERT_EQ(::flock(fd, how | LOCK_NB), 0);
+    const std::vector<ProcLock> held = {{ProcLockClass::kFlock, how == LOCK_EX, ::getpid()}};
+    EXPECT_EQ(LocksHeldOn(ProcLocksText(), st.st_dev, st.st_ino), held) << ProcLocksText();
+    ASSERT_EQ(::flock(fd, LOCK_UN), 0);
+    EXPECT_EQ(LocksHeldOn(ProcLocksText(), st.st_dev, st.st_ino), none);
+  }
+  ::close(fd);
+}
+
+}  // namespace
