@@ -16,12 +16,9 @@ int ReadOnlyHostFs::Open(int dir, const std::string& n, HostOpen m, bool follow,
   }
 }
 
-// Where the host keeps no list of its locks, the look that takes the lock
-// for a moment is the only one there is.
-int ReadOnlyHostFs::ProbeLock(int fd) {
-  const int listed = inner_.ListedLock(fd);
-  return listed == ENOTSUP ? inner_.ProbeLock(fd) : listed;
-}
+// A look that takes no lock at all: the host's list of its locks. Where
+// the host keeps none, it cannot tell.
+int ReadOnlyHostFs::ProbeLock(int fd) { return inner_.ListedLock(fd); }
 
 int ReadOnlyHostFs::Write(int, const void*, size_t, size_t*) { return EROFS; }
 int ReadOnlyHostFs::Sync(int) { return EROFS; }

@@ -2,8 +2,9 @@
 // entry, or take a lock, is refused (EROFS), and a file opened for reading
 // and writing is opened for reading, once the host says the running user
 // may write it (else the open fails as it would). Whether somebody holds
-// the host's lock on a file is read from the host's list of locks, which
-// takes none. What answers a status or a dry run runs on it, so that it
+// the host's lock on a file is read from the host's list of locks
+// (/proc/locks), which takes none: a program that tests the lock at that
+// moment never finds it held by the report. What answers a status or a dry run runs on it, so that it
 // cannot change the board whatever it meets. It derives from the seam
 // itself: each call of the seam is decided here, passed on as a query or
 // refused as a change.

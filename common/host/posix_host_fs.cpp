@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/proc_locks.h"
 #include "host/fatal_signals.h"
 
 namespace platform {
@@ -551,7 +552,25 @@ int PosixHostFs::HoldLock(int fd) { return TakeHostLock(fd, LOCK_EX); }
 
 int PosixHostFs::ProbeLock(int fd) { return LockHolder(fd); }
 
-int PosixHostFs::ListedLock(int) { return ENOTSUP; }
+// /proc/locks is read whole: on a busy machine it holds a line for every
+// lock of every process. Where it cannot be read, the host cannot tell.
+int PosixHostFs::ListedLock(int fd) {
+  struct stat s;
+  if (::fstat(fd, &s) != 0) return errno;
+  const int f = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  if (f < 0) return ENOTSUP;
+  constexpr size_t kMax = 64 << 20;  // far beyond any machine's list: no /proc/locks
+  std::string text;
+  char buf[16384];
+  while (text.size() < kMax) {
+    const ssize_t n = ::read(f, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(f);
+  return LocksHeldOn(text, static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino)).empty() ? 0 : EWOULDBLOCK;
+}
 
 int PosixHostFs::MarkForExit(int dir, const std::string& name, int fd, bool lock) {
   if (!OneEntry(name)) return EINVAL;

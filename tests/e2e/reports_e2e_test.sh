@@ -113,6 +113,15 @@ says "8 game directories. A run would convert 1 file or line and pass over 0, th
 ends_with() { grep -A1 -F 'here, with:' "$WORK/out" | tail -1 | sed 's/^ *//'; }
 named=$(ends_with)
 
+# The reports take no lock of any kind, not even for the moment of a look:
+# a program that tests a lock (flock -n) never finds it held by a report.
+for r in "setup --status" "upgrade --dry-run"; do
+  set -- $r
+  (cd "$KIT" && DOS_DRIVE_C=$TREE timeout 20 strace -f -qq -e trace=flock -o "$WORK/trace" "./$1" "$2" \
+    < /dev/null > /dev/null 2>&1) || fail "$r under strace"
+  [ ! -s "$WORK/trace" ] || fail "$r took a lock: $(head -3 "$WORK/trace")"
+done
+
 expect_eq "$(report setup --frobnicate)" 2 "setup with an unknown argument"
 expect_eq "$(report upgrade --status)" 2 "upgrade --status"
 kill "$holder"
