@@ -370,6 +370,90 @@ class NoLocksHostFs final : public ForwardingHostFs {
   int HoldLock(int) override { return ENOLCK; }
 };
 
+// Only what is provably a leftover of the kit goes: a regular file whose
+// name is exactly of the form the kit makes, of the running user or of the
+// owner of the file its name begins with, that nobody holds. What anybody
+// else planted at names of that shape (another program's file, a
+// directory, a link, a file of another user) stays as it is, never moved,
+// renamed or removed, and the run takes names of its own beside it. A
+// lock's name that holds a directory is refused, and left.
+TEST(LeftoversTest, OnlyWhatIsProvablyTheKitsGoes) {
+  constexpr uid_t kBoardUser = 4242, kOtherUser = 4343;
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::string rel;  // in the tree; "{id}": the program's process number
+    enum Kind { kFile, kDirectory, kLink } kind;
+    uid_t owner;      // of the planted entry (root runs only); 0: the running user's
+    bool list_owned;  // LORD's list belongs to the planted entry's owner
+    bool goes;
+  } cases[] = {
+      {"another program's file at a name of an earlier version's form", "LORD/3rdparty.$$$1", Case::kFile, 0, false,
+       false},
+      {"a directory at a name of an earlier version's form", "LORD/3rdparty.$$$99999", Case::kDirectory, 0, false,
+       false},
+      {"a directory at a name of the kit's form", "LORD/3rdparty.dat.$$$3999999999.1", Case::kDirectory, 0, false,
+       false},
+      {"a directory at this run's first name", "LORD/3rdparty.dat.$$${id}.1", Case::kDirectory, 0, false, false},
+      {"a link at a name of the kit's form", "LORD/Lognow.txt.$$$3999999999.1", Case::kLink, 0, false, false},
+      {"a file at a name of the kit's form but for a letter", "LORD/3rdparty.dat.$$$12a.1", Case::kFile, 0, false,
+       false},
+      {"a file of the kit's form, nobody holding it", "LORD/3rdparty.dat.$$$3999999999.1", Case::kFile, 0, false, true},
+      {"a file of the kit's form of another user, nobody holding it", "LORD/3rdparty.dat.$$$3999999999.1", Case::kFile,
+       kOtherUser, false, false},
+      {"a file of the kit's form of the list's own user, nobody holding it", "LORD/3rdparty.dat.$$$3999999999.1",
+       Case::kFile, kBoardUser, true, true},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != 0 && !root) continue;  // only root can plant another user's file
+    Machine m;
+    TempTree outside;
+    outside.Put("victim", "precious");
+    PrepareLord(m.tree);
+    std::string rel = c.rel;
+    if (auto at = rel.find("{id}"); at != std::string::npos) rel.replace(at, 4, std::to_string(m.fs.ProcessId()));
+    const std::string planted = m.tree.Path(rel);
+    switch (c.kind) {
+      case Case::kFile: m.tree.Put(rel, "another program's text"); break;
+      case Case::kDirectory: m.tree.Put(rel + "/inner", "inside"); break;
+      case Case::kLink: fs::create_symlink(outside.Path("victim"), planted); break;
+    }
+    if (c.owner != 0) {
+      ASSERT_EQ(::lchown(planted.c_str(), c.owner, c.owner), 0) << c.what;
+    }
+    if (c.list_owned) {
+      ASSERT_EQ(::chown(m.tree.Path("LORD/3rdparty.dat").c_str(), c.owner, c.owner), 0) << c.what;
+    }
+    auto end = m.Run([&](platform::Dos&) { RunSetupOp(m, {'k'}, setup::InstallAddOn); });
+    EXPECT_FALSE(end) << c.what << ": " << end->text;
+    EXPECT_EQ(fs::exists(fs::symlink_status(planted)), !c.goes) << c.what;
+    if (!c.goes) {
+      switch (c.kind) {
+        case Case::kFile: EXPECT_EQ(m.tree.Get(rel), "another program's text") << c.what; break;
+        case Case::kDirectory: EXPECT_EQ(m.tree.Get(rel + "/inner"), "inside") << c.what; break;
+        case Case::kLink: EXPECT_TRUE(fs::is_symlink(planted)) << c.what; break;
+      }
+    }
+    EXPECT_EQ(outside.Get("victim"), "precious") << c.what;
+    EXPECT_TRUE(m.tree.Get("LORD/3rdparty.dat").starts_with("Call C:\\DOORS\\KORV\\Go-HOTK.BAT")) << c.what;
+    for (const auto& e : fs::recursive_directory_iterator(m.tree.root())) {
+      const std::string at = e.path().string().substr(m.tree.root().size() + 1);
+      EXPECT_TRUE(!IsLeftover(at) || at.starts_with(rel)) << c.what << ": " << at << " is new";
+    }
+  }
+  // A directory at a lock's name: the install ends with a note that says
+  // what stands there, and changes nothing.
+  Machine m;
+  PrepareLord(m.tree);
+  m.tree.Put("LORD/3rdparty.daX/inner", "inside");
+  const auto before = m.tree.Files();
+  auto end = m.Run([&](platform::Dos&) { RunSetupOp(m, {'k'}, setup::InstallAddOn); });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_NE(OneLine(end->text).find("it is a directory, not a lock file"), std::string::npos) << end->text;
+  EXPECT_EQ(m.tree.Files(), before);
+}
+
 // Where the file system keeps no locks, the process number in the name
 // tells, as sound as it is among the processes of one machine: a live
 // one's new file stays, a dead one's goes, and one at this program's own

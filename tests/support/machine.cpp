@@ -229,6 +229,11 @@ void FaultyHostFs::Call() {
   if (++calls_ > kMaxCalls) throw Hung("the program calls the file system on and on");
 }
 
+void FaultyHostFs::CallAt(int dir, const std::string& name) {
+  Call();
+  if (on_call) on_call(name.empty() || name == "." ? PathOf(dir) : PathOf(dir) + "/" + name);
+}
+
 // The handles stay open (the kit closes them when the next run takes their
 // place), but their locks go, as the end of a process takes them away.
 void FaultyHostFs::Died() {
@@ -301,19 +306,19 @@ int FaultyHostFs::OpenRoot(const std::string& p, int* dir) {
 }
 
 int FaultyHostFs::OpenDir(int dir, const std::string& n, bool follow, int* sub) {
-  Call();
+  CallAt(dir, n);
   return real_.OpenDir(dir, n, follow, sub);
 }
 
 int FaultyHostFs::StatAt(int dir, const std::string& n, bool follow, platform::HostStat* st) {
-  Call();
+  CallAt(dir, n);
   const int err = real_.StatAt(dir, n, follow, st);
   if (err == 0) Tell(st);
   return err;
 }
 
 int FaultyHostFs::ListDir(int dir, std::vector<std::string>* n) {
-  Call();
+  CallAt(dir, "");
   return real_.ListDir(dir, n);
 }
 
@@ -330,7 +335,7 @@ int FaultyHostFs::Fstat(int fd, platform::HostStat* st) {
 }
 
 int FaultyHostFs::MayWrite(int dir, const std::string& n) {
-  Call();
+  CallAt(dir, n);
   if (n == "." ? Refused(dir) : not_writable.contains(In(dir, n))) return EACCES;
   return real_.MayWrite(dir, n);
 }
@@ -361,6 +366,7 @@ int FaultyHostFs::ListedLock(int fd) {
 // that holds the host's lock on it (a new file's): its close is not
 // counted either.
 int FaultyHostFs::Open(int dir, const std::string& n, platform::HostOpen m, bool follow, int* fd) {
+  CallAt(dir, n);
   if (int err = Tick("open", In(dir, n)); err != 0) return err > 0 ? err : EIO;
   const bool create = m != platform::HostOpen::kRead && m != platform::HostOpen::kReadWrite;
   if (create && Refused(dir)) return EACCES;
@@ -419,6 +425,7 @@ int FaultyHostFs::SetMode(int fd, uint32_t mode) {
 }
 
 int FaultyHostFs::UnlinkSeen(int dir, const std::string& n, const platform::HostStat& seen) {
+  CallAt(dir, n);
   const std::string path = In(dir, n);
   if (int err = Tick("unlink", path); err != 0) return err > 0 ? err : EIO;
   if (Refused(dir)) return EACCES;
@@ -452,6 +459,7 @@ int FaultyHostFs::Close(int fd) {
 }
 
 int FaultyHostFs::Unlink(int dir, const std::string& n) {
+  CallAt(dir, n);
   const std::string path = In(dir, n);
   if (int err = Tick("unlink", path); err != 0) return err > 0 ? err : EIO;
   if (Refused(dir)) return EACCES;
@@ -462,12 +470,15 @@ int FaultyHostFs::Unlink(int dir, const std::string& n) {
 }
 
 int FaultyHostFs::Mkdir(int dir, const std::string& n, int* sub) {
+  CallAt(dir, n);
   if (int err = Tick("mkdir", In(dir, n)); err != 0) return err > 0 ? err : EIO;
   if (Refused(dir)) return EACCES;
   return real_.Mkdir(dir, n, sub);
 }
 
 int FaultyHostFs::Rename(int from_dir, const std::string& a, int to_dir, const std::string& b, bool replace) {
+  CallAt(from_dir, a);
+  CallAt(to_dir, b);
   const std::string to = In(to_dir, b);
   if (int err = Tick("rename", to); err != 0) return err > 0 ? err : EIO;
   if (Refused(from_dir) || Refused(to_dir)) return EACCES;
@@ -478,6 +489,7 @@ int FaultyHostFs::Rename(int from_dir, const std::string& a, int to_dir, const s
 }
 
 int FaultyHostFs::Link(int dir, const std::string& n, int to_dir, const std::string& to) {
+  CallAt(dir, n);
   if (int err = Tick("link", In(to_dir, to)); err != 0) return err > 0 ? err : EIO;
   if (Refused(to_dir)) return EACCES;
   return real_.Link(dir, n, to_dir, to);
@@ -522,8 +534,10 @@ void TempTree::Put(const std::string& rel, const std::string& bytes) const {
   out << bytes;
 }
 
-std::string TempTree::Get(const std::string& rel) const {
-  std::ifstream in(Path(rel), std::ios::binary);
+std::string TempTree::Get(const std::string& rel) const { return ReadFile(Path(rel)); }
+
+std::string TempTree::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   std::ostringstream s;
   s << in.rdbuf();

@@ -142,6 +142,9 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// Called before each counted operation with its name ("rename"...) and
   /// the host path it works on (empty for operations on an open file).
   std::function<void(const std::string& op, const std::string& path)> on_op;
+  /// Called before every call that names an entry (a query too: a look, a
+  /// listing, the opening of a directory) with the host path of that entry.
+  std::function<void(const std::string& path)> on_call;
   /// The number of counted operations so far.
   int count() const { return count_; }
   /// Host directories that take no new entry and give none up, as those
@@ -228,6 +231,8 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   void Died();
   // Counts any call at all, against the hang bound.
   void Call();
+  // Counts a call that names the entry `name` of `dir` ("" for `dir` itself).
+  void CallAt(int dir, const std::string& name);
   // True when the directory `dir` takes no new entry and gives none up.
   bool Refused(int dir) const;
   // The times of `st` as this host tells them.
@@ -276,6 +281,8 @@ class TempTree {
   std::string Path(const std::string& rel) const { return root_ + "/" + rel; }
   void Put(const std::string& rel, const std::string& bytes) const;
   std::string Get(const std::string& rel) const;
+  /// The bytes of the file at the host path `path`; "<missing>" when none.
+  static std::string ReadFile(const std::string& path);
   bool Exists(const std::string& rel) const;
   void MakeDir(const std::string& rel) const;
   void SetReadOnly(const std::string& rel, bool read_only) const;
