@@ -47,7 +47,9 @@ void Dos::End(int code, const std::string& text, std::string note) {
 }
 
 void Dos::Exit(int code) {
-  for (const std::string& note : end_notes_) WriteNote(note);
+  for (const EndNote& note : end_notes_) {
+    if (!note.still || note.still()) WriteNote(note.text);
+  }
   End(code, "");
 }
 
@@ -57,8 +59,11 @@ void Dos::WriteNote(const std::string& note) {
   for (const std::string& line : FitLineList(note)) console_.WriteLn(Utf8ToCp437Shown(line));
 }
 
-void Dos::NoteAtEnd(std::string note) {
-  if (std::find(end_notes_.begin(), end_notes_.end(), note) == end_notes_.end()) end_notes_.push_back(std::move(note));
+void Dos::NoteAtEnd(std::string note, std::function<bool()> still) {
+  const auto same = [&note](const EndNote& noted) { return noted.text == note; };
+  if (std::none_of(end_notes_.begin(), end_notes_.end(), same)) {
+    end_notes_.push_back(EndNote{std::move(note), std::move(still)});
+  }
 }
 
 // A failure while the work before a failure runs ends the program with

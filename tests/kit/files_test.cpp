@@ -330,6 +330,29 @@ TEST_F(FilesTest, RequireFile) {
   EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));
 }
 
+// A file noted as not found is told at the end only if it is still
+// missing then: one made meanwhile, or two entries that answer to its
+// name, need no word that it was not found.
+TEST_F(FilesTest, AFileNotFoundIsNotedOnlyIfStillMissingAtTheEnd) {
+  m.dos->con().GotoXY(1, 3);
+  auto end = m.Run([&](Dos& d) {
+    NoteNotFound(d, "LORD's news", "C:\\LORD\\Lognow.txt");
+    NoteNotFound(d, "The file", "C:\\LORD\\Gone.txt");
+    NoteNotFound(d, "The file", "C:\\LORD\\Twin.txt");
+    m.tree.Put("LORD/Lognow.txt", "made by the run");
+    m.tree.Put("LORD/TWIN.TXT", "");
+    m.tree.Put("LORD/twin.txt", "");
+    d.Exit(0);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(m.Row(3).substr(0, 39), "The file C:\\LORD\\Gone.txt was not found");
+  for (int y = 3; y <= 8; ++y) {
+    EXPECT_EQ(m.Row(y).find("Lognow"), std::string::npos) << m.Row(y);
+    EXPECT_EQ(m.Row(y).find("Twin"), std::string::npos) << m.Row(y);
+  }
+}
+
 TEST(RuntimeErrorTest, LineFormat) {
   EXPECT_EQ(platform::RuntimeErrorLine(platform::DosError::kFileNotFound, {0x0001, 0x02A4}),
             "Runtime error 002 at 0001:02A4.\r\n");

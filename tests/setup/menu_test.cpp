@@ -246,6 +246,42 @@ TEST(ClosingNotesTest, DirectoriesDosCannotNameAreNoted) {
   }
 }
 
+// A note below the closing screen tells only what still needs the sysop
+// when setup ends: not a LORD file that setup itself has made since it
+// looked for it.
+TEST(ClosingNotesTest, OnlyWhatStillNeedsTheSysopIsNoted) {
+  struct Case {
+    const char* what;
+    bool list;              // LORD's list is there at the start
+    std::vector<int> keys;  // from the first menu to before the quit
+    std::string note;       // the note at row 9, "" for none
+  } cases[] = {
+      {"an install that makes the first news file", true, {'2', key::kEnter, 'k'}, ""},
+      {"an uninstall that makes the list", false, {'3', key::kEnter, 'k'}, ""},
+      {"an install without a list", false, {'2', key::kEnter, 'k'}, "LORD's list C:\\LORD\\3rdparty.dat was not found"},
+      {"an install without a list, then an uninstall that makes it",
+       false,
+       {'2', key::kEnter, 'k', '3', key::kEnter, 'k'},
+       ""},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.MakeDir("LORD");
+    m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+    if (c.list) m.tree.Put("LORD/3rdparty.dat", "");
+    for (const int k : c.keys) m.term.Push(k);
+    m.term.Keys({'q', 'y'});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, 0) << c.what;
+    EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ") << c.what;
+    EXPECT_EQ(m.Row(9).substr(0, c.note.size()), c.note) << c.what;
+    std::string notes;
+    for (int y = 9; y <= 14; ++y) notes += m.Row(y);
+    EXPECT_EQ(notes.find("was not found") != std::string::npos, !c.note.empty()) << c.what << ": " << notes;
+  }
+}
+
 // A damaged configuration whose LORD path holds control bytes and bytes that
 // are no text: setup still ends with its closing screen, and the note shows
 // each byte that has no character as "?".
