@@ -250,11 +250,13 @@ TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
 
 // A holder of the kit that lives keeps its lock however long it holds it:
 // after about 3 s the bottom row says who holds it and how the wait ends,
-// and Ctrl-C ends it, giving back what this program held meanwhile.
+// and Ctrl-C ends it, giving back what this program held meanwhile; the
+// program ends with the bottom row as it was before the wait.
 TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   Machine holder(m);
   ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk);
   const std::string held = m.tree.Get("LORD/3rdparty.daX");
+  const std::string before = "What the bottom row showed" + std::string(54, ' ');
   std::string row_at_2s, row_at_4s;
   m.clock.on_sleep = [&] {
     if (m.clock.sleeps() == 40) row_at_2s = m.term.shown().RowText(25);
@@ -262,13 +264,17 @@ TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
     if (m.clock.sleeps() == 2000) m.term.PressBreak();  // 100 s on
   };
   auto end = m.Run([](Dos& d) {
+    d.con().WriteAt(1, 25, "What the bottom row showed");
+    d.con().GotoXY(1, 10);
     AcquireLock(d, "C:\\LORD\\Lognow.txt");
     AcquireLock(d, "C:\\LORD\\3rdparty.dat");
   });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 255);
   EXPECT_EQ(m.clock.sleeps(), 2000);
-  EXPECT_EQ(row_at_2s, std::string(80, ' '));
+  EXPECT_EQ(row_at_2s, before);
+  EXPECT_EQ(m.term.shown().RowText(25), before);  // as the program ends
+  EXPECT_EQ(m.term.shown().RowText(10).substr(0, 3), "^C ");
   // The whole name and the holder's machine would not fit in 79 columns.
   const std::string says =
       "Waiting for 3rdparty.daX (setup, process " + std::to_string(holder.fs.ProcessId()) + "). Ctrl-C ends the wait.";
