@@ -37,6 +37,11 @@ status
 says "C: $DRIVE_C ($CONF, line 6)"
 says "D: $HOME/dosbox/d e ($CONF, line 7)"
 says "$CONF, line 8: imgmount mounts a disk image on E:, which the kit cannot look into; E: is not mapped."
+# A relative path is told as the disk image is: its line, why, the drive.
+cp "$CONF" "$WORK/relative.conf"
+printf 'mount f dosbox/f\r\n' >> "$WORK/relative.conf"
+DOSBOX_CONF=$WORK/relative.conf status
+says "$WORK/relative.conf, line 9: a relative path: what it names depends on the directory DOSBox is started from; write the path in full; F: is not mapped."
 
 # --- an install through the menu, with nothing but DOSBOX_CONF ---
 start_in "$KIT" ./setup
