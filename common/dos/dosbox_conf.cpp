@@ -1,6 +1,7 @@
 #include "dos/dosbox_conf.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace platform {
 namespace {
