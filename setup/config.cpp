@@ -20,6 +20,29 @@ void SetConfigDefaults(State& s) {
   s.config.SetGszPath("Set Me!");
 }
 
+namespace {
+
+// The record in memory is the one the game's file holds now (read or just
+// saved): its LORD directory is the one the batch names, until another
+// game's file is read or saved.
+void KeepForBatch(State& s) {
+  const Text lord = s.config.LordPath();
+  s.batch_lord = State::GameLord{s.GameNumber, lord};
+  // "C:\LORD\" and "c:\lord" are one directory to DOS.
+  auto same = [](Text a, Text b) {
+    for (Text* t : {&a, &b}) {
+      if (!t->empty() && t->back() == '\\') t->pop_back();
+    }
+    return kit::UpperText(a) == kit::UpperText(b);
+  };
+  for (const Text& seen : s.lords_seen) {
+    if (same(seen, lord)) return;
+  }
+  s.lords_seen.push_back(lord);
+}
+
+}  // namespace
+
 void LoadConfig(State& s) {
   const Text name = kit::ConfigFileName(s.GameDir);
   kit::AcquireLock(s.dos, name);
@@ -28,6 +51,7 @@ void LoadConfig(State& s) {
   file.Read(s.config.bytes.data());
   file.Close();
   kit::ReleaseLock(s.dos, name);
+  KeepForBatch(s);
 }
 
 namespace {
@@ -41,6 +65,7 @@ bool ReadStoredRecord(State& s) {
   kit::AcquireLock(s.dos, name);
   const bool loaded = ReadConfigRecord(s.dos, s.GameDir, &s.config);
   kit::ReleaseLock(s.dos, name);
+  if (loaded) KeepForBatch(s);
   return loaded;
 }
 
@@ -78,6 +103,7 @@ void SaveConfig(State& s) {
     out.Write(std::string_view(reinterpret_cast<const char*>(s.config.bytes.data()), s.config.bytes.size()));
     return true;
   });
+  KeepForBatch(s);
 }
 
 }  // namespace setup

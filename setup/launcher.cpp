@@ -1,5 +1,6 @@
 #include "setup/launcher.h"
 
+#include "dos/cp437.h"
 #include "kit/files.h"
 #include "kit/rewrite.h"
 
@@ -59,11 +60,20 @@ std::vector<std::string> LauncherLines(const Text& program_dir_upper, const Text
   return lines;
 }
 
+Text BatchLordPath(const State& s) { return s.batch_lord ? s.batch_lord->lord : s.config.LordPath(); }
+
+std::string BatchLordNote(const State& s) {
+  if (!s.batch_lord || s.lords_seen.size() < 2) return {};
+  return "Go-HOTK.Bat takes LORD back to " + platform::Shown(s.batch_lord->lord) + ", the LORD directory of game " +
+         std::to_string(s.batch_lord->game) + ".";
+}
+
 // The batch goes where the launch line calls it, the program's directory.
 void WriteLauncher(State& s) {
   const Text name = kit::JoinPath(kit::ProgramDir(s.dos), "Go-HOTK.Bat");
+  const Text lord = BatchLordPath(s);
   kit::RewriteFile(s.dos, kit::Rewrite{.target = name}, [&](kit::NewFile& out) {
-    for (const std::string& line : LauncherLines(kit::ProgramDirUpper(s.dos), s.config.LordPath())) out.WriteLn(line);
+    for (const std::string& line : LauncherLines(kit::ProgramDirUpper(s.dos), lord)) out.WriteLn(line);
     return true;
   });
 }

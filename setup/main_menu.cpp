@@ -183,9 +183,11 @@ void RunSetup(Dos& dos) {
   con.WriteLn(" Now go play LORD!");
   con.WriteLn();
   con.WriteLn();
-  // The batch names these directories for LORD; below the closing lines, a
-  // word on any that DOS cannot name.
-  kit::NoteNonDosNames(dos, {kit::ProgramDir(dos), s.config.LordPath()});
+  // Below the closing lines: which game's LORD directory the batch names,
+  // when the games seen name different ones, and a word on any directory
+  // the batch names for LORD that DOS cannot name.
+  if (const std::string note = BatchLordNote(s); !note.empty()) dos.WriteNote(note);
+  kit::NoteNonDosNames(dos, {kit::ProgramDir(dos), BatchLordPath(s)});
   dos.Exit(0);
 }
 

@@ -86,9 +86,10 @@ void ReportLaunchLine(Dos& dos, uint8_t n, const Text& list, std::string& out) {
                 "Line of 1.0: \"" + Shown(*other_case) + "\" stands in " + Shown(list) +
                     ": LORD calls the program of 1.0 for " + game + ". It differs from the 1.0 line \"" +
                     Shown(old_line) +
-                    "\" only in letter case, and upgrade converts the exact line only: change it to \"" +
-                    Shown(kit::LaunchLine(dos, n)) + "\" by hand.",
+                    "\" only in letter case, and upgrade converts the exact line only: change it by hand to "
+                    "the line below.",
                 2);
+    platform::ReportLineToType(out, Shown(kit::LaunchLine(dos, n)));
   }
 }
 

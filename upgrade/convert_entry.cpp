@@ -70,17 +70,15 @@ void EntryConversion::Rewrite() {
 // however they end; each is written back with CR LF. The list is rewritten
 // under its lock, the one setup takes for its own rewrites of the list, so
 // that an install or an uninstall at the same moment loses nothing. Only
-// the exact 1.0 line is replaced; a watcher also hears of the lines that
-// differ from it in letter case alone, which stay.
+// the exact 1.0 line is replaced; the lines that differ from it in letter
+// case alone stay, and are counted (and told to a watcher).
 void EntryConversion::RewriteList() {
   // A list gone since its games were seen ends the run before its lock is
   // made, so nothing is left behind in LORD's directory.
   platform::DosFileInfo info;
   kit::FailOnError(dos_, dos_.files().GetAttributes(list_, &info), kit::Doing{"Looking for LORD's list", list_});
   std::map<std::string, Waiting*> by_upper;
-  if (watcher_) {
-    for (auto& [old_line, waiting] : lines_) by_upper.emplace(kit::UpperText(old_line), &waiting);
-  }
+  for (auto& [old_line, waiting] : lines_) by_upper.emplace(kit::UpperText(old_line), &waiting);
   kit::RewriteFile(
       dos_, kit::Rewrite{.target = list_, .locks = {list_}},
       [&](kit::NewFile& out) {
@@ -96,10 +94,8 @@ void EntryConversion::RewriteList() {
             Put(out, it->second.line);
             continue;
           }
-          if (!by_upper.empty()) {
-            if (auto same = by_upper.find(kit::UpperText(line)); same != by_upper.end()) {
-              same->second->other_case.emplace_back(line);
-            }
+          if (auto same = by_upper.find(kit::UpperText(line)); same != by_upper.end()) {
+            same->second->other_case.emplace_back(line);
           }
           Put(out, line);
         }
@@ -107,10 +103,17 @@ void EntryConversion::RewriteList() {
         return true;
       },
       std::source_location::current(), watcher_);
-  if (watcher_) {
-    for (const auto& [old_line, waiting] : lines_) {
-      watcher_->LineFound(waiting.game, list_, waiting.found, waiting.other_case);
-    }
+  size_t left = 0;
+  for (const auto& [old_line, waiting] : lines_) {
+    left += waiting.other_case.size();
+    if (watcher_) watcher_->LineFound(waiting.game, list_, waiting.found, waiting.other_case);
+  }
+  if (left == 0) return;
+  auto same_list = [this](const std::pair<Text, size_t>& l) { return l.first == list_; };
+  if (auto it = std::find_if(left_.begin(), left_.end(), same_list); it != left_.end()) {
+    it->second += left;
+  } else {
+    left_.emplace_back(list_, left);
   }
 }
 

@@ -9,6 +9,8 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/entry.h"
 #include "upgrade/convert_records.h"
@@ -40,6 +42,10 @@ class EntryConversion {
   /// Rewrites the list that waits; true when any line of any list was
   /// replaced.
   bool Finish();
+  /// The lines that differ from a converted game's 1.0 line only in letter
+  /// case, which stay for the sysop to edit: each list with how many it
+  /// holds, in the order the lists were rewritten.
+  const std::vector<std::pair<Text, size_t>>& left() const { return left_; }
 
  private:
   // A game's line that waits: the 1.5 line that replaces its 1.0 line, and
@@ -62,6 +68,7 @@ class EntryConversion {
   Text list_;                                          // the list whose lines wait
   std::map<std::string, Waiting, std::less<>> lines_;  // by each waiting game's 1.0 line
   bool replaced_ = false;
+  std::vector<std::pair<Text, size_t>> left_;
   std::string written_;  // the bytes the rewrite of the list wrote, kept for a watcher
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };

@@ -72,7 +72,8 @@ class Watcher final : public SweepWatcher {
       Add(Finding::kPassesOver, game,
           "Launch line: \"" + Shown(other_case.front()) + "\" in " + Shown(list) + " differs from the 1.0 line " +
               old_line + " only in letter case. upgrade converts the exact line only, so it leaves this one, and " +
-              "LORD goes on calling the program of 1.0 there: change it to " + new_line + " by hand.");
+              "LORD goes on calling the program of 1.0 there: change it by hand to the line below.")
+          .to_type = Shown(kit::LaunchLine(dos_, n));
     } else {
       Add(Finding::kNothingToDo, game, "Launch line: no 1.0 line in " + Shown(list) + "; nothing to do.");
     }
@@ -251,6 +252,7 @@ int ReportDryRun(Dos& dos, std::string& out) {
       told = true;
       if (f.kind != Finding::kFails) {
         ReportLines(out, f.text + (f.reached ? "" : " Not reached by the run."), 2);
+        if (!f.to_type.empty()) platform::ReportLineToType(out, f.to_type);
       } else if (f.games.front() == n) {
         ReportFailure(out, f, &f == run_end);
       } else {

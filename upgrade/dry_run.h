@@ -27,6 +27,7 @@ struct Finding {
   int sweep = 1;                             // 1 to 3, as SweepWatcher::Sweep
   std::vector<uint8_t> games;                // the games it is told for: one, or those of one rewrite of a list
   std::string text;                          // what the report says of it (UTF-8), for all but kFails
+  std::string to_type;                       // a line it tells the sysop to type by hand, printed whole after text
   std::vector<std::string> changes;          // the host paths of the entries the run changes by it
   std::optional<platform::RunWouldEnd> end;  // kFails: what the run writes there
   std::string subject;                       // kFails: the list rewritten, or "" for a game's step

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "dos/cp437.h"
 #include "kit/dos_names.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -51,6 +52,23 @@ void Sweep(Dos& dos, SweepWatcher::Sweep sweep, const ProgressCycle& cycle, Text
 }
 
 }  // namespace
+
+// "Left to edit by hand: 3 lines of 1.0 in other capitals, 2 in
+// C:\LORD\3rdparty.dat and 1 in C:\LORD2\3rdparty.dat."
+std::string LeftLinesNote(const std::vector<std::pair<kit::Text, size_t>>& left) {
+  size_t total = 0;
+  for (const auto& [list, n] : left) total += n;
+  if (total == 0) return {};
+  std::string where;
+  for (size_t i = 0; i < left.size(); ++i) {
+    where += std::string(i == 0                 ? ""
+                         : i + 1 == left.size() ? " and "
+                                                : ", ") +
+             (left.size() == 1 ? "" : std::to_string(left[i].second) + " ") + "in " + platform::Shown(left[i].first);
+  }
+  return "Left to edit by hand: " + std::to_string(total) + (total == 1 ? " line" : " lines") +
+         " of 1.0 in other capitals, " + where + ".";
+}
 
 void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle) {
   platform::Console& con = dos.con();
@@ -104,9 +122,11 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher
     // A converted launch line calls the batch that setup writes when it
     // quits; until then LORD calls a batch that may not be there.
     con.WriteLn(kAfterLaunchLines);
-    // The launch lines name the program's directory for LORD.
-    kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
   }
+  // A line LORD still reads as 1.0's, which the run did not convert.
+  if (const std::string note = LeftLinesNote(entries.left()); !note.empty()) dos.WriteNote(note);
+  // The launch lines name the program's directory for LORD.
+  if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
 }
 
 void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds) {

@@ -7,7 +7,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/rewrite.h"
 #include "upgrade/convert_records.h"
@@ -33,6 +36,11 @@ inline constexpr int kProgressY = 3;
 /// sysop must do before LORD can start the game.
 inline constexpr std::string_view kAfterLaunchLines =
     "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.";
+
+/// The line below "All done!" (and kAfterLaunchLines) on the 1.0 lines in
+/// other capitals that the run left in the lists (EntryConversion::left),
+/// in UTF-8; "" when it left none.
+std::string LeftLinesNote(const std::vector<std::pair<kit::Text, size_t>>& left);
 
 /// Shows cycle[n mod 4] at the progress place; it is on the screen when
 /// this returns.

@@ -25,6 +25,9 @@ Dos::Dos(DosFiles& files, Terminal& terminal, Clock& clock, std::string program_
       program_path_(std::move(program_path)),
       exit_(std::move(exit)) {
   console_.set_break_handler([this] {
+    // A passing word over a row (a lock wait's bottom row) goes before the
+    // "^C", which might scroll the screen under it.
+    console_.HideOverlay();
     console_.StartOwnRow();
     console_.WriteLn("^C");
     End(255, "");
@@ -37,6 +40,9 @@ void Dos::End(int code, const std::string& text, std::string note) {
   // The new files first: they are what the locks guard.
   replace_.RemoveUnfinished();
   locks_.GiveAll();
+  // The screen is left as the program showed it, without a passing word
+  // over a row: a lock wait ended by a failure puts its row back too.
+  console_.HideOverlay();
   // What is written after the screen (the runtime error line the sysop
   // quotes) starts in column 1 of a row of its own, wherever the program
   // left the cursor.
@@ -47,7 +53,9 @@ void Dos::End(int code, const std::string& text, std::string note) {
 }
 
 void Dos::Exit(int code) {
-  for (const std::string& note : end_notes_) WriteNote(note);
+  for (const EndNote& note : end_notes_) {
+    if (!note.still || note.still()) WriteNote(note.text);
+  }
   End(code, "");
 }
 
@@ -57,8 +65,11 @@ void Dos::WriteNote(const std::string& note) {
   for (const std::string& line : FitLineList(note, 80, CountedAs::kScreen)) console_.WriteLn(Utf8ToCp437Shown(line));
 }
 
-void Dos::NoteAtEnd(std::string note) {
-  if (std::find(end_notes_.begin(), end_notes_.end(), note) == end_notes_.end()) end_notes_.push_back(std::move(note));
+void Dos::NoteAtEnd(std::string note, std::function<bool()> still) {
+  const auto same = [&note](const EndNote& noted) { return noted.text == note; };
+  if (std::none_of(end_notes_.begin(), end_notes_.end(), same)) {
+    end_notes_.push_back(EndNote{std::move(note), std::move(still)});
+  }
 }
 
 // A failure while the work before a failure runs ends the program with

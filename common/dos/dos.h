@@ -99,7 +99,10 @@ class Dos {
   /// A note for the end of a normal run (a file the run looked for and did
   /// not find): written below the last screen when the program ends with
   /// Exit, once however often it is noted, broken into lines of 80 columns.
-  void NoteAtEnd(std::string note);
+  /// With `still`, only when `still()` is true at the end: a note tells
+  /// only what still needs the sysop then (a file the run itself has made
+  /// since is no longer missing).
+  void NoteAtEnd(std::string note, std::function<bool()> still = {});
   /// Writes `note` (UTF-8) at the cursor, broken into lines of 80 columns.
   void WriteNote(const std::string& note);
 
@@ -118,7 +121,11 @@ class Dos {
   std::string program_path_;
   ExitFn exit_;
   std::map<uint64_t, std::function<void()>> before_failure_;  // by registration
-  std::vector<std::string> end_notes_;
+  struct EndNote {
+    std::string text;
+    std::function<bool()> still;  // empty: always
+  };
+  std::vector<EndNote> end_notes_;
   std::string failed_file_;
   std::string end_note_;
   uint64_t works_registered_ = 0;

@@ -1,6 +1,7 @@
 #include "dos/dosbox_conf.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace platform {
 namespace {
@@ -196,7 +197,24 @@ int DriveOf(const std::string& word) {
 
 std::string Drive(int d) { return std::string(1, static_cast<char>('A' + d)) + ":"; }
 
+// The drive a mount line's words name, as DOSBox takes its letter: the
+// first word once the options with a value are taken out; -1 when they
+// name none, or for a line that mounts nothing (-u, -z, -cd).
+int LetterOf(std::vector<std::string> words, bool image) {
+  std::string value;
+  if (TakeOption(words, "-u", &value, false)) return -1;
+  if (!image && (TakeOption(words, "-z", &value, false) || HasWord(words, "-cd"))) return -1;
+  const std::initializer_list<std::string_view> options = {"-t", "-freesize", "-size"};
+  const std::initializer_list<std::string_view> image_options = {"-t", "-fs", "-size"};
+  for (std::string_view option : image ? image_options : options) TakeOption(words, option, &value, true);
+  return words.empty() ? -1 : DriveOf(words[0]);
+}
+
 // What the [autoexec] commands do to DOSBox's drives, one after the other.
+// A line the kit does not follow leaves its drive unmapped, and says so;
+// where DOSBox may still mount something there (a disk image, a relative
+// path...), the drive stays unmapped for the lines after it too, since
+// DOSBox refuses them if it did.
 class Drives {
  public:
   Drives(const std::optional<std::string>& home, const std::function<bool(const std::string&)>& is_dir)
@@ -207,6 +225,13 @@ class Drives {
   void Mount(int line, std::vector<std::string> words);
   void ImageMount(int line, std::vector<std::string> words);
   void Note(int line, std::string why) { out_.notes.push_back(DosboxNote{line, std::move(why)}); }
+  /// A line that would have mounted drive `d` (-1: none the kit can tell)
+  /// and mounts nothing the kit follows, told with why and the drive it
+  /// leaves unmapped.
+  void NotFollowed(int line, int d, const std::string& why) { Note(line, why + Leaves(d)); }
+  /// The same for a line that DOSBox may run and mount drive `d` by, the
+  /// kit cannot tell how: `may` says what it may do ("line 4 mounts D:").
+  void MayMount(int line, int d, const std::string& why, std::string may);
 
   DosboxDrives Take() {
     for (const Held& held : held_) {
@@ -217,13 +242,16 @@ class Drives {
 
  private:
   struct Held {
-    enum Kind { kFree, kOwn, kMount, kImage } kind = kFree;
-    DosboxMount mount;  // kMount: the drive, kImage: its line
+    enum Kind { kFree, kOwn, kMount, kUnknown } kind = kFree;
+    DosboxMount mount;  // kMount: the drive, kUnknown: its line
+    std::string may;    // kUnknown: what the line may do, which the kit cannot tell
   };
 
   void Unmount(int line, const std::string& word);
   // Why DOSBox refuses to mount drive `d` again, when it is held.
   std::optional<std::string> Taken(int d) const;
+  // "; D: is not mapped" for a drive that no line before has mounted.
+  std::string Leaves(int d) const;
 
   const std::optional<std::string>& home_;
   const std::function<bool(const std::string&)>& is_dir_;
@@ -239,11 +267,24 @@ std::optional<std::string> Drives::Taken(int d) const {
     case Held::kFree: return std::nullopt;
     case Held::kOwn: return "DOSBox refuses it: " + Drive(d) + " is DOSBox's own drive";
     case Held::kMount: return "DOSBox refuses it: " + Drive(d) + " is mounted already, by line " + line;
-    case Held::kImage:
-      return "DOSBox refuses it if the disk image of line " + line + " mounts on " + Drive(d) +
-             ", which the kit cannot tell; " + Drive(d) + " is not mapped";
+    case Held::kUnknown:
+      return "DOSBox refuses it if " + held.may + ", which the kit cannot tell; " + Drive(d) + " is not mapped";
   }
   return std::nullopt;
+}
+
+std::string Drives::Leaves(int d) const {
+  if (d < 0) return {};
+  const Held::Kind kind = held_[static_cast<size_t>(d)].kind;
+  if (kind == Held::kMount || kind == Held::kOwn) return {};
+  return "; " + Drive(d) + " is not mapped";
+}
+
+void Drives::MayMount(int line, int d, const std::string& why, std::string may) {
+  NotFollowed(line, d, why);
+  if (d < 0 || held_[static_cast<size_t>(d)].kind != Held::kFree) return;
+  held_[static_cast<size_t>(d)] =
+      Held{Held::kUnknown, DosboxMount{static_cast<char>('A' + d), "", line, false}, std::move(may)};
 }
 
 void Drives::Unmount(int line, const std::string& word) {
@@ -272,39 +313,43 @@ void Drives::Mount(int line, std::vector<std::string> words) {
   if (HasWord(words, "-cd")) return;  // lists the CD-ROM drives of the host
   std::string type = "dir";
   TakeOption(words, "-t", &type, true);
-  if (type != "dir" && type != "floppy" && type != "cdrom") {
-    return Note(line, "DOSBox refuses it: its -t names no type that DOSBox mounts (dir, floppy, cdrom)");
-  }
   TakeOption(words, "-freesize", &value, true);
   TakeOption(words, "-size", &value, true);
   const int d = words.empty() ? -1 : DriveOf(words[0]);
+  if (type != "dir" && type != "floppy" && type != "cdrom") {
+    return NotFollowed(line, d, "DOSBox refuses it: its -t names no type that DOSBox mounts (dir, floppy, cdrom)");
+  }
   if (d < 0) {
     return Note(line,
                 "DOSBox refuses it: the drive letter is not its first word after -t, -freesize and -size with "
                 "their values (a -label must follow the path)");
   }
-  if (words.size() < 2 || words[1].empty()) return Note(line, "DOSBox refuses it: it names no directory");
+  if (words.size() < 2 || words[1].empty()) return NotFollowed(line, d, "DOSBox refuses it: it names no directory");
   std::string path = words[1];
   if (path[0] == '-') {
-    return Note(line, "DOSBox refuses it: where the path belongs stands an option (a -label must follow the path)");
+    return NotFollowed(line, d,
+                       "DOSBox refuses it: where the path belongs stands an option (a -label must follow the path)");
   }
+  const std::string may = "line " + std::to_string(line) + " mounts " + Drive(d);
   if (path[0] == '~' && (path.size() == 1 || path[1] == '/')) {
-    if (!home_) return Note(line, "its path begins with ~, the home directory, and HOME is not set");
+    if (!home_) return MayMount(line, d, "its path begins with ~, the home directory, and HOME is not set", may);
     path = *home_ + path.substr(1);
   } else if (path[0] == '~') {
-    return Note(line,
-                "its path begins with ~ and a user's name: the kit does not look up other users' home "
-                "directories; write the path in full");
+    return MayMount(line, d,
+                    "its path begins with ~ and a user's name: the kit does not look up other users' home "
+                    "directories; write the path in full",
+                    may);
   }
   if (path.empty() || path[0] != '/') {
-    return Note(line,
-                "a relative path: what it names depends on the directory DOSBox is started from; write the path "
-                "in full");
+    return MayMount(line, d,
+                    "a relative path: what it names depends on the directory DOSBox is started from; write the "
+                    "path in full",
+                    may);
   }
-  if (!is_dir_(path)) return Note(line, "DOSBox refuses it: " + path + " is no directory");
+  if (!is_dir_(path)) return NotFollowed(line, d, "DOSBox refuses it: " + path + " is no directory");
   if (auto why = Taken(d)) return Note(line, *why);
   held_[static_cast<size_t>(d)] =
-      Held{Held::kMount, DosboxMount{static_cast<char>('A' + d), path, line, type == "cdrom"}};
+      Held{Held::kMount, DosboxMount{static_cast<char>('A' + d), path, line, type == "cdrom"}, {}};
 }
 
 void Drives::ImageMount(int line, std::vector<std::string> words) {
@@ -315,9 +360,8 @@ void Drives::ImageMount(int line, std::vector<std::string> words) {
   const int d = DriveOf(words[0]);
   if (d < 0) return Note(line, "imgmount mounts a disk image, which the kit cannot look into");
   if (auto why = Taken(d)) return Note(line, "imgmount: " + *why);
-  held_[static_cast<size_t>(d)] = Held{Held::kImage, DosboxMount{static_cast<char>('A' + d), "", line, false}};
-  Note(line, "imgmount mounts a disk image on " + Drive(d) + ", which the kit cannot look into; " + Drive(d) +
-                 " is not mapped");
+  MayMount(line, d, "imgmount mounts a disk image on " + Drive(d) + ", which the kit cannot look into",
+           "the disk image of line " + std::to_string(line) + " mounts on " + Drive(d));
 }
 
 // One command of the [autoexec], as far as the drives care.
@@ -326,6 +370,7 @@ struct Command {
   int line = 0;
   bool percent = false;  // the line holds a %, which DOSBox replaces first
   std::vector<std::string> words;
+  int letter = -1;  // the drive it would mount (a condition: its mount's), -1 when the kit cannot tell
 };
 
 Command CommandOf(const Line& line) {
@@ -354,7 +399,20 @@ Command CommandOf(const Line& line) {
   } else if (SameWord(command, "exit")) {
     out.kind = Command::kExit;
   }
-  if (out.kind == Command::kMount || out.kind == Command::kImageMount) out.words = Words(rest);
+  if (out.kind == Command::kMount || out.kind == Command::kImageMount) {
+    out.words = Words(rest);
+    out.letter = LetterOf(out.words, out.kind == Command::kImageMount);
+  } else if (out.kind == Command::kCondition) {
+    // The drive of the mount the condition runs: "if exist x mount d /srv/d".
+    const std::vector<std::string> words = Words(rest);
+    for (size_t i = 0; i < words.size(); ++i) {
+      const bool image = IsProgram(words[i], "imgmount");
+      if (!image && !IsProgram(words[i], "mount")) continue;
+      out.letter =
+          LetterOf(std::vector<std::string>(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end()), image);
+      break;
+    }
+  }
   return out;
 }
 
@@ -380,16 +438,20 @@ DosboxDrives ReadDosboxConf(std::string_view bytes, const std::optional<std::str
   int exit_line = 0;
   for (size_t i = 0; i < commands.size(); ++i) {
     const Command& c = commands[i];
+    const std::string may = c.letter < 0 ? "" : "line " + std::to_string(c.line) + " mounts " + Drive(c.letter);
     if (exit_line != 0) {
-      if (BearsOnDrives(c))
-        drives.Note(c.line, "DOSBox never runs it: it ends at the exit of line " + std::to_string(exit_line));
+      if (BearsOnDrives(c)) {
+        drives.NotFollowed(c.line, c.letter,
+                           "DOSBox never runs it: it ends at the exit of line " + std::to_string(exit_line));
+      }
       continue;
     }
     switch (c.kind) {
       case Command::kOther: break;
       case Command::kExit: exit_line = c.line; break;
       case Command::kCondition:
-        drives.Note(c.line, "a mount under a condition (if, for), which the kit does not weigh; it is not followed");
+        drives.MayMount(c.line, c.letter,
+                        "a mount under a condition (if, for), which the kit does not weigh; it is not followed", may);
         break;
       case Command::kGoto:
         if (i < last_mount) {
@@ -399,7 +461,8 @@ DosboxDrives ReadDosboxConf(std::string_view bytes, const std::optional<std::str
       case Command::kMount:
       case Command::kImageMount:
         if (c.percent) {
-          drives.Note(c.line, "it holds a %, which DOSBox replaces by its own variables first; it is not followed");
+          drives.MayMount(c.line, c.letter,
+                          "it holds a %, which DOSBox replaces by its own variables first; it is not followed", may);
         } else if (c.kind == Command::kMount) {
           drives.Mount(c.line, c.words);
         } else {

@@ -11,6 +11,8 @@ void ReportLines(std::string& out, const std::string& text, size_t indent) {
     out += std::string(indent, ' ') + line + "\n";
 }
 
+void ReportLineToType(std::string& out, const std::string& line) { out += Printable(line) + "\n"; }
+
 std::string DriveLines(const DriveMap& drives) {
   std::string out = "Drives:\n";
   for (int d = 0; d < 26; ++d) {

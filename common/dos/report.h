@@ -28,6 +28,11 @@ int RunReport(HostFs& host, HostProcess& process, Clock& clock, const DriveMap& 
 /// spaces.
 void ReportLines(std::string& out, const std::string& text, size_t indent = 0);
 
+/// Appends `line` (UTF-8, any bytes), a line the sysop types by hand, in
+/// its printed form on a line of its own, from column 1 and whole, however
+/// long: a line cut in two, or indented, would be copied so.
+void ReportLineToType(std::string& out, const std::string& line);
+
 /// The drive map as the report shows it: each drive that stands for a host
 /// directory and where it came from (its variable, the line of DOSBox's
 /// configuration that mounts it, or the default C: as the host's /), then

@@ -51,44 +51,61 @@ std::variant<DriveMap, std::string> FindDrives(const char* name, const HostView&
   const std::optional<std::string> home = home_value != nullptr ? std::optional<std::string>(home_value) : std::nullopt;
   const std::optional<std::string> named = set("DOSBOX_CONF");
 
+  // DOSBox started without -conf reads its own configuration, whatever the
+  // kit is told of single drives: it is read whenever exactly one of its
+  // places holds one, and each DOS_DRIVE_x below wins for its letter only.
+  // One that is not read is told, with why.
+  const bool c_named = set("DOS_DRIVE_C").has_value();
   DriveMap map;
   std::string file;  // the configuration to read
   std::string why;   // why that one
+  const std::vector<std::string> places = DosboxConfigPlaces(home, set("XDG_CONFIG_HOME"));
+  std::vector<std::string> found;
+  for (const std::string& place : places) {
+    if (host.kind(place) != 0) found.push_back(place);
+  }
+  const std::string unset = "Drive C: is the host's / because DOSBOX_CONF and DOS_DRIVE_C are not set";
   if (named) {
     file = (*named)[0] == '/' || !host.cwd ? *named : *host.cwd + "/" + *named;
     why = "DOSBOX_CONF names it";
-  } else if (!set("DOS_DRIVE_C")) {
-    const std::vector<std::string> places = DosboxConfigPlaces(home, set("XDG_CONFIG_HOME"));
-    std::vector<std::string> found;
-    for (const std::string& place : places) {
-      if (host.kind(place) != 0) found.push_back(place);
+    for (const std::string& place : found) {
+      if (place != file)
+        map.AddNote("DOSBox's own configuration " + place + " is not read: DOSBOX_CONF names " + file + ".");
     }
-    const std::string unset = "Drive C: is the host's / because DOSBOX_CONF and DOS_DRIVE_C are not set";
-    if (found.size() == 1) {
-      file = found[0];
-      why = "DOSBox's own; DOSBOX_CONF and DOS_DRIVE_C are not set";
-    } else if (found.size() > 1) {
-      map.AddNote(unset + " and DOSBox's own configuration is in two places, " + found[0] + " and " + found[1] +
-                  ": the kit reads neither. Set DOSBOX_CONF to the one DOSBox starts with.");
-    } else if (places.empty()) {
-      map.AddNote(unset + ", and HOME is not set, so DOSBox's own configuration cannot be found.");
-    } else {
-      std::string where = places[0];
-      for (size_t i = 1; i < places.size(); ++i) where += (i + 1 == places.size() ? " or " : ", ") + places[i];
-      map.AddNote(unset + ", and DOSBox has no configuration of its own at " + where + ".");
-    }
+  } else if (found.size() == 1) {
+    file = found[0];
+    why = "DOSBox's own; DOSBOX_CONF is not set";
+  } else if (found.size() > 1) {
+    map.AddNote((c_named ? std::string("DOSBox's own configuration") : unset + " and DOSBox's own configuration") +
+                " is in two places, " + found[0] + " and " + found[1] +
+                ": the kit reads neither. Set DOSBOX_CONF to the one DOSBox starts with.");
+  } else if (places.empty()) {
+    map.AddNote(c_named ? std::string("HOME is not set, so DOSBox's own configuration cannot be found.")
+                        : unset + ", and HOME is not set, so DOSBox's own configuration cannot be found.");
+  } else if (!c_named) {
+    std::string where = places[0];
+    for (size_t i = 1; i < places.size(); ++i) where += (i + 1 == places.size() ? " or " : ", ") + places[i];
+    map.AddNote(unset + ", and DOSBox has no configuration of its own at " + where + ".");
   }
 
+  std::string bytes;
   if (!file.empty()) {
-    std::string bytes;
     if (const int err = host.read_file(file, &bytes); err != 0) {
       if (named) {
         return who + "DOSBOX_CONF is " + *named + ", which " + CannotRead(err) +
                "; set it to the configuration file that DOSBox starts with (dosbox -conf FILE).";
       }
-      return who + "DOSBox's configuration " + file + " " + CannotRead(err) +
-             "; make it readable, or set DOSBOX_CONF or DOS_DRIVE_C.";
+      // With drive C: named, the program can start without it.
+      if (!c_named) {
+        return who + "DOSBox's configuration " + file + " " + CannotRead(err) +
+               "; make it readable, or set DOSBOX_CONF or DOS_DRIVE_C.";
+      }
+      map.AddNote("DOSBox's own configuration " + file + " is not read: it " + CannotRead(err) +
+                  ". Make it readable, or set DOSBOX_CONF to the one DOSBox starts with.");
+      file.clear();
     }
+  }
+  if (!file.empty()) {
     const DosboxDrives drives =
         ReadDosboxConf(bytes, home, [&](const std::string& path) { return host.kind(path) == 'd'; });
     map.SetConfig(file);
@@ -169,10 +186,11 @@ std::string HelpText(const ProgramInfo& info) {
          "\n" + FitLines(std::string(info.report_option) + ": " + info.report_purpose) + "\n" +
          FitLines(
              "Drives: every path the program uses is a DOS path. The drives are those that the mount lines "
-             "of DOSBox's configuration map to host directories: the file DOSBOX_CONF names, or else, without "
-             "DOS_DRIVE_C, DOSBox's own (~/.dosbox/dosbox-0.74-3.conf or ~/.config/dosbox/dosbox-staging.conf) "
-             "when only one of them exists. DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z name the host directory of "
-             "a drive letter and win over the configuration. When nothing names drive C:, it is the host's root "
+             "of DOSBox's configuration map to host directories: the file DOSBOX_CONF names, or else DOSBox's own "
+             "(~/.dosbox/dosbox-0.74-3.conf or ~/.config/dosbox/dosbox-staging.conf) when only one of them "
+             "exists. Each of DOS_DRIVE_C, DOS_DRIVE_D ... DOS_DRIVE_Z that is set names the host directory of its "
+             "letter and wins over the configuration for that letter only. When nothing names drive C:, it is the "
+             "host's root "
              "directory. Names are matched without regard to case.") +
          "\n" +
          FitLines(std::string("Files: the program's own directory is the one that holds it, as DOS names it. ") +

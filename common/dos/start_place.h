@@ -75,11 +75,14 @@ std::vector<std::string> DosboxConfigPlaces(const std::optional<std::string>& ho
                                             const std::optional<std::string>& xdg_config_home);
 
 /// The drives as the program sees them: the mounts of the DOSBox
-/// configuration that DOSBOX_CONF names, or else, without DOS_DRIVE_C, of
-/// the one configuration found in DosboxConfigPlaces; then each
-/// DOS_DRIVE_x that is set, which wins for its letter. C: is the host's /
-/// only when no configuration is read and DOS_DRIVE_C is not set. The
-/// message when a configuration to read cannot be read.
+/// configuration that DOSBOX_CONF names, or else of the one configuration
+/// found in DosboxConfigPlaces (when exactly one is there); then each
+/// DOS_DRIVE_x that is set, which wins for its own letter only. A
+/// configuration found and not read is told among the map's notes, with
+/// why. C: is the host's / only when no configuration is read and
+/// DOS_DRIVE_C is not set. The message when a configuration to read cannot
+/// be read: DOSBOX_CONF's, or DOSBox's own without DOS_DRIVE_C (with it,
+/// the program can start, and the file is told as not read).
 std::variant<DriveMap, std::string> FindDrives(const char* name, const HostView& host);
 
 /// A program's answer that ends it before it starts: what goes to standard

@@ -31,8 +31,16 @@ bool DirExists(Dos& dos, const DosName& path, const std::source_location& where)
   return err == DosError::kOk && info.is_dir;
 }
 
+// Told at the end only while the file is still missing then: a run that
+// has made it since (the first news file of an install, the empty list of
+// an uninstall) leaves the sysop nothing to do about it. The look at the
+// end never fails: a name that two entries answer to is no missing file.
 void NoteNotFound(Dos& dos, std::string_view what, const DosName& name) {
-  dos.NoteAtEnd(NotFoundNote(dos.files(), what, name));
+  dos.NoteAtEnd(NotFoundNote(dos.files(), what, name), [&dos, name = Text(name.text())] {
+    platform::DosFileInfo info;
+    const DosError err = dos.files().GetAttributes(name, &info);
+    return err == DosError::kOk ? info.is_dir : err != DosError::kNameTwins;
+  });
 }
 
 void DeleteIfExists(Dos& dos, const DosName& name) {

@@ -33,7 +33,8 @@ bool FileExists(Dos& dos, const DosName& name, const std::source_location& where
 /// "" the root of the current drive. Fails only as FileExists does.
 bool DirExists(Dos& dos, const DosName& path, const std::source_location& where = std::source_location::current());
 /// Notes, for the end of the run, that `what` ("LORD's list") was looked for
-/// as `name` and not found, and where on the host that was.
+/// as `name` and not found, and where on the host that was; told only if
+/// the file is still not there when the run ends.
 void NoteNotFound(Dos& dos, std::string_view what, const DosName& name);
 /// Deletes the file when FileExists says it is there. A failed delete (a
 /// read-only file) ends the program.

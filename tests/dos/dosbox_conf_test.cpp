@@ -254,6 +254,82 @@ TEST(DosboxConfTest, WhatCannotBeFollowedIsTold) {
   }
 }
 
+// Every line that mounts nothing the kit follows is told alike: its line,
+// why, and the drive it leaves unmapped (unless a line before mounted it).
+// Where DOSBox may still mount something by it, which the kit cannot tell
+// (a disk image, a relative path, a condition...), a later mount of that
+// drive is not followed either.
+TEST(DosboxConfTest, EveryLineNotFollowedTellsTheDriveItLeavesUnmapped) {
+  const std::string kRelative =
+      "a relative path: what it names depends on the directory DOSBox is started from; write the path in full";
+  const struct {
+    const char* what;
+    std::string conf;
+    std::string mounts;
+    std::vector<std::pair<int, std::string>> notes;  // each note's line and its whole why
+  } cases[] = {
+      {"a relative path", "[autoexec]\nmount d dosbox/d\n", "", {{2, kRelative + "; D: is not mapped"}}},
+      {"a relative path, then the letter again",
+       "[autoexec]\nmount d dosbox/d\nmount d /srv/d\n",
+       "",
+       {{2, kRelative + "; D: is not mapped"},
+        {3, "DOSBox refuses it if line 2 mounts D:, which the kit cannot tell; D: is not mapped"}}},
+      {"a relative path over a mounted letter",
+       "[autoexec]\nmount d /srv/d\nmount d dosbox/d\n",
+       "D: /srv/d (2)",
+       {{3, kRelative}}},
+      {"another user's home",
+       "[autoexec]\nmount c ~lord/c\n",
+       "",
+       {{2,
+         "its path begins with ~ and a user's name: the kit does not look up other users' home directories; write "
+         "the path in full; C: is not mapped"}}},
+      {"a variable",
+       "[autoexec]\nmount -t cdrom e /srv/%CD%\nmount %L% /srv/d\n",
+       "",
+       {{2, "it holds a %, which DOSBox replaces by its own variables first; it is not followed; E: is not mapped"},
+        {3, "it holds a %, which DOSBox replaces by its own variables first; it is not followed"}}},
+      {"a condition, then the letter again",
+       "[autoexec]\nif exist c:\\lord.exe mount d /srv/d\nmount d /srv/d\n",
+       "",
+       {{2, "a mount under a condition (if, for), which the kit does not weigh; it is not followed; D: is not mapped"},
+        {3, "DOSBox refuses it if line 2 mounts D:, which the kit cannot tell; D: is not mapped"}}},
+      {"a loop",
+       "[autoexec]\nfor %%d in (c d) do mount %%d /srv/%%d\n",
+       "",
+       {{2, "a mount under a condition (if, for), which the kit does not weigh; it is not followed"}}},
+      {"after exit",
+       "[autoexec]\nexit\nmount d /srv/d\nimgmount e /srv/e.img\n",
+       "",
+       {{3, "DOSBox never runs it: it ends at the exit of line 2; D: is not mapped"},
+        {4, "DOSBox never runs it: it ends at the exit of line 2; E: is not mapped"}}},
+      {"no directory",
+       "[autoexec]\nmount d /srv/none\n",
+       "",
+       {{2, "DOSBox refuses it: /srv/none is no directory; D: is not mapped"}}},
+      {"a type DOSBox does not mount",
+       "[autoexec]\nmount d /srv/d -t iso\n",
+       "",
+       {{2, "DOSBox refuses it: its -t names no type that DOSBox mounts (dir, floppy, cdrom); D: is not mapped"}}},
+      {"a disk image",
+       "[autoexec]\nimgmount d /srv/lord.img\n",
+       "",
+       {{2, "imgmount mounts a disk image on D:, which the kit cannot look into; D: is not mapped"}}},
+  };
+  for (const auto& c : cases) {
+    const DosboxDrives drives =
+        ReadDosboxConf(c.conf, "/home/bbs", [](const std::string& path) { return kDirs.count(path) > 0; });
+    EXPECT_EQ(MountsOf(drives), c.mounts) << c.what;
+    std::vector<std::pair<int, std::string>> notes;
+    for (const auto& n : drives.notes) notes.emplace_back(n.line, n.why);
+    EXPECT_EQ(notes, c.notes) << c.what;
+  }
+  const DosboxDrives no_home =
+      ReadDosboxConf("[autoexec]\nmount c ~/c\n", std::nullopt, [](const std::string&) { return true; });
+  ASSERT_EQ(no_home.notes.size(), 1u);
+  EXPECT_EQ(no_home.notes[0].why, "its path begins with ~, the home directory, and HOME is not set; C: is not mapped");
+}
+
 TEST(DosboxConfTest, SectionsAndLinesThatMountNothing) {
   const Case cases[] = {
       {"the header in any case", "[AutoExec]\nmount c /srv/c\n", "C: /srv/c (2)", {}},

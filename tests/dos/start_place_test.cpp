@@ -156,6 +156,7 @@ TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
   const std::string lord_conf =
       "[sdl]\noutput=surface\n[autoexec]\nmount c ~/dosbox/c\nimgmount e /srv/cd.iso -t iso\n";
   const std::string d_conf = "[autoexec]\nmount d /srv/d\n";
+  const std::string c_and_d_conf = "[autoexec]\nmount c ~/dosbox/c\nmount d /srv/d\n";
   const std::string v074 = "/home/bbs/.dosbox/dosbox-0.74-3.conf";
   const std::string staging = "/home/bbs/.config/dosbox/dosbox-staging.conf";
   struct Case {
@@ -165,6 +166,7 @@ TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
     int code;                        // -1: the program starts
     std::vector<std::string> parts;  // parts of the report's drive lines, or of the message (the lines joined)
     bool c_default = false;
+    std::vector<std::string> absent = {};  // parts the report must not tell
   } cases[] = {
       {"DOSBOX_CONF alone",
        {{"DOSBOX_CONF", "/etc/lord.conf"}},
@@ -194,7 +196,7 @@ TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
        {},
        {{v074, lord_conf}},
        -1,
-       {"C: /home/bbs/dosbox/c (" + v074 + ", line 4)", "(DOSBox's own; DOSBOX_CONF and DOS_DRIVE_C are not set)"}},
+       {"C: /home/bbs/dosbox/c (" + v074 + ", line 4)", "(DOSBox's own; DOSBOX_CONF is not set)"}},
       {"DOSBox Staging's", {}, {{staging, lord_conf}}, -1, {"C: /home/bbs/dosbox/c (" + staging + ", line 4)"}},
       {"DOSBox Staging's under XDG_CONFIG_HOME",
        {{"XDG_CONFIG_HOME", "/xdg"}},
@@ -223,16 +225,52 @@ TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
         "DOSBox has no configuration of its own at " + v074 + " or " + staging + "."},
        true},
       {"no HOME", {{"HOME", ""}}, {{v074, lord_conf}}, -1, {"HOME is not set"}, true},
-      {"DOS_DRIVE_C keeps DOSBox's own configuration unread",
+      {"DOS_DRIVE_C wins over DOSBox's own for C: only",
        {{"DOS_DRIVE_C", "/home/bbs"}},
-       {{v074, lord_conf}},
+       {{v074, c_and_d_conf}},
+       -1,
+       {"C: /home/bbs (DOS_DRIVE_C) D: /srv/d (" + v074 + ", line 3)",
+        "DOS_DRIVE_C is set and wins over " + v074 + ", line 2, which mounts /home/bbs/dosbox/c."}},
+      {"DOS_DRIVE_D beside DOSBox's own",
+       {{"DOS_DRIVE_D", "/srv/c"}},
+       {{v074, c_and_d_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (" + v074 + ", line 2) D: /srv/c (DOS_DRIVE_D)"}},
+      {"DOS_DRIVE_C and DOSBox's own in both places",
+       {{"DOS_DRIVE_C", "/home/bbs"}},
+       {{v074, lord_conf}, {staging, d_conf}},
+       -1,
+       {"Drives: C: /home/bbs (DOS_DRIVE_C) DOSBox's own configuration is in two places, " + v074 + " and " + staging +
+        ": the kit reads neither. Set DOSBOX_CONF to the one DOSBox starts with."},
+       false,
+       {"D:", "host's /"}},
+      {"DOS_DRIVE_C and DOSBox's own that may not be read",
+       {{"DOS_DRIVE_C", "/home/bbs"}},
+       {{v074, "unreadable"}},
+       -1,
+       {"C: /home/bbs (DOS_DRIVE_C) DOSBox's own configuration " + v074 +
+        " is not read: it may not be read (permission denied). Make it readable, or set DOSBOX_CONF to the one "
+        "DOSBox starts with."}},
+      {"DOS_DRIVE_C and no DOSBox configuration",
+       {{"DOS_DRIVE_C", "/home/bbs"}},
+       {},
        -1,
        {"Drives:\n  C: /home/bbs (DOS_DRIVE_C)\n"}},
       {"DOSBOX_CONF before DOSBox's own",
        {{"DOSBOX_CONF", "/etc/lord.conf"}},
        {{"/etc/lord.conf", lord_conf}, {v074, d_conf}},
        -1,
-       {"C: /home/bbs/dosbox/c (/etc/lord.conf, line 4)"}},
+       {"C: /home/bbs/dosbox/c (/etc/lord.conf, line 4)",
+        "DOSBox's own configuration " + v074 + " is not read: DOSBOX_CONF names /etc/lord.conf."},
+       false,
+       {"D:"}},
+      {"DOSBOX_CONF names DOSBox's own",
+       {{"DOSBOX_CONF", v074}},
+       {{v074, lord_conf}},
+       -1,
+       {"C: /home/bbs/dosbox/c (" + v074 + ", line 4)"},
+       false,
+       {"is not read"}},
       {"a DOSBOX_CONF that does not exist",
        {{"DOSBOX_CONF", "/etc/none.conf"}},
        {},
@@ -311,6 +349,9 @@ TEST(PrepareStartTest, DrivesFromDosboxConfiguration) {
         continue;
       }
       EXPECT_NE(joined.find(part), std::string::npos) << c.what << ": [" << part << "] in\n" << text;
+    }
+    for (const std::string& part : c.absent) {
+      EXPECT_EQ(joined.find(part), std::string::npos) << c.what << ": [" << part << "] in\n" << text;
     }
   }
 }

@@ -4,9 +4,9 @@
 # directory under the configuration's C:, and DOSBox itself, started
 # headless with the same configuration (when it runs here), reads the new
 # line from C:\LORD\3RDPARTY.DAT. DOSBox's own configuration in the home
-# directory is read when nothing else names the drives; with none, setup's
-# first screen says that C: is the host's /, and Ctrl-C there writes
-# nothing. Takes the directory that holds the built programs.
+# directory is read without DOSBOX_CONF, DOS_DRIVE_C winning for C: alone;
+# with none, setup's first screen says that C: is the host's /, and Ctrl-C
+# there writes nothing. Takes the directory that holds the built programs.
 set -eu
 . "$(dirname "$0")/lib.sh"
 
@@ -37,6 +37,11 @@ status
 says "C: $DRIVE_C ($CONF, line 6)"
 says "D: $HOME/dosbox/d e ($CONF, line 7)"
 says "$CONF, line 8: imgmount mounts a disk image on E:, which the kit cannot look into; E: is not mapped."
+# A relative path is told as the disk image is: its line, why, the drive.
+cp "$CONF" "$WORK/relative.conf"
+printf 'mount f dosbox/f\r\n' >> "$WORK/relative.conf"
+DOSBOX_CONF=$WORK/relative.conf status
+says "$WORK/relative.conf, line 9: a relative path: what it names depends on the directory DOSBox is started from; write the path in full; F: is not mapped."
 
 # --- an install through the menu, with nothing but DOSBOX_CONF ---
 start_in "$KIT" ./setup
@@ -91,7 +96,17 @@ mkdir -p "$(dirname "$OWN")" "$(dirname "$STAGING")"
 cp "$CONF" "$OWN"
 status
 says "C: $DRIVE_C ($OWN, line 6)"
-says "(DOSBox's own; DOSBOX_CONF and DOS_DRIVE_C are not set)"
+says "(DOSBox's own; DOSBOX_CONF is not set)"
+# DOS_DRIVE_C wins for C: alone: the configuration's D: stays.
+export DOS_DRIVE_C=$DRIVE_C
+status
+says "Drives: C: $DRIVE_C (DOS_DRIVE_C) D: $HOME/dosbox/d e ($OWN, line 7)"
+says "DOS_DRIVE_C is set and wins over $OWN, line 6, which mounts $DRIVE_C."
+unset DOS_DRIVE_C
+# DOSBOX_CONF names another: DOSBox's own is told as not read.
+DOSBOX_CONF=$CONF status
+says "C: $DRIVE_C ($CONF, line 6)"
+says "DOSBox's own configuration $OWN is not read: DOSBOX_CONF names $CONF."
 mv "$OWN" "$STAGING"
 status
 says "C: $DRIVE_C ($STAGING, line 6)"
@@ -99,6 +114,8 @@ cp "$STAGING" "$OWN"
 status
 says "C: / (the default: nothing names drive C:)"
 says "DOSBox's own configuration is in two places, $OWN and $STAGING: the kit reads neither."
+DOS_DRIVE_C=$DRIVE_C status
+says "Drives: C: $DRIVE_C (DOS_DRIVE_C) DOSBox's own configuration is in two places, $OWN and $STAGING: the kit reads neither."
 rm "$OWN" "$STAGING"
 rc=0
 (cd "$KIT" && DOSBOX_CONF=$WORK/none.conf ./setup --status < /dev/null > /dev/null 2> "$WORK/err") || rc=$?

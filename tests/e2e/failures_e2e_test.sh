@@ -117,6 +117,20 @@ expect_eq "$(wait_exit 10)" 0 "setup's exit code without a list"
 expect_said "***SETUP COMPLETE***" "the closing screen"
 expect_said "LORD's list C:\\LORD\\3rdparty.dat was not found at $TREE/LORD/3rdparty.dat." "a list not found"
 said | grep -qF "DOS_DRIVE_C is not set" && fail "a drive note while DOS_DRIVE_C is set"
+# An uninstall then makes the list, and an install the first news file:
+# what setup has made itself is not told as not found.
+rm "$TREE/LORD/Lognow.txt"
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys 3 Enter
+wait_for "Have you already Un-Installed this?"
+keys x 2 Enter
+wait_for "The Hollow of the Korvane installed."
+keys x q y
+expect_eq "$(wait_exit 10)" 0 "setup's exit code after it made the list and the news"
+expect_said "***SETUP COMPLETE***" "the closing screen"
+[ -f "$TREE/LORD/3rdparty.dat" ] && [ -f "$TREE/LORD/Lognow.txt" ] || fail "no list or news made"
+said | grep -qF "was not found" && fail "a note on a file setup made: $(said)"
 
 # Without DOS_DRIVE_C, C: is the host's root: C:\LORD is /LORD.
 if [ ! -e /LORD ]; then

@@ -7,9 +7,9 @@ BIN=$(cd "$1" && pwd)
 WORK=$(mktemp -d)
 trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 
-# Without a drive named, the programs read DOSBox's own configuration in
-# the home directory: each test has a home of its own, empty unless it
-# puts one there, and no DOSBOX_CONF of its caller's.
+# Without DOSBOX_CONF, the programs read DOSBox's own configuration in the
+# home directory: each test has a home of its own, empty unless it puts
+# one there, and no DOSBOX_CONF of its caller's.
 export HOME=$WORK/home
 mkdir -p "$HOME"
 unset DOSBOX_CONF XDG_CONFIG_HOME

@@ -148,7 +148,8 @@ row 25 | grep -q 'Waiting' && fail "the wait's line stayed"
 keys x q y
 expect_eq "$(wait_exit)" 0 "install after a live holder let go"
 
-# ... and Ctrl-C ends such a wait, giving back what setup held.
+# ... and Ctrl-C ends such a wait, giving back what setup held and the
+# bottom row as it was before the wait.
 board
 hold_lock "$TREE/LORD/Lognow.txX"
 start_in "$KIT" ./setup
@@ -157,6 +158,8 @@ keys 2 Enter
 wait_for "Waiting for Lognow.txX"
 keys C-c
 expect_eq "$(wait_exit)" 255 "Ctrl-C in a lock wait"
+screen | grep -q '^\^C' || fail "no ^C after Ctrl-C in a lock wait"
+expect_eq "$(row 25)" "" "the bottom row after Ctrl-C in a lock wait"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=

@@ -90,6 +90,19 @@ for n in 1 3; do
   expect_eq "$(grep -c DAVIR "$TREE/$lord/Lognow.txt")" 1 "news items in $lord"
 done
 grep -qaF 'CD C:\LORD\' "$KIT/Go-HOTK.Bat" || fail "the batch does not change back into game 1's LORD"
+expect_eq "$(row 9)" 'Go-HOTK.Bat takes LORD back to C:\LORD\, the LORD directory of game 1.' "the closing word on the batch"
+
+# --- after G to a game without a configuration, the batch keeps the LORD last read ---
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys g + + Enter                   # game 3: LORD in C:\LORD3
+wait_for "Current Game Number: 3"
+keys g + Enter                     # game 4: no configuration
+wait_for "Current Game Number: 4"
+keys q y
+expect_eq "$(wait_exit)" 0 "exit code after a game without a configuration"
+expect_eq "$(grep -a '^CD ' "$KIT/Go-HOTK.Bat" | tail -1 | tr -d '\r')" 'CD C:\LORD3\' "the batch's way back to LORD"
+expect_eq "$(row 9)" 'Go-HOTK.Bat takes LORD back to C:\LORD3\, the LORD directory of game 3.' "the closing word on the batch"
 
 # --- keys typed under the "too small" notice do nothing ---
 tm kill-session -t t 2>/dev/null || true

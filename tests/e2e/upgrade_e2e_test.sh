@@ -215,4 +215,25 @@ expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "r
 expect_eq "$(wait_exit)" "0" "exit code when declined"
 same_files "$T" "$WORK/tree"
 
+# --- a 1.0 line in other capitals: the line to type stands whole on a line of its own ---
+T=$(fresh_tree run-capitals)
+mkdir "$T/DOORS/KORV/Korv3"
+cp "$T/DOORS/KORV/Korv0/Korvane.Cfg" "$T/DOORS/KORV/Korv3/"
+{ printf 'c:\\doors\\korv\\korvane /n* /e 3\r\n`2Game 3\r\n'; cat "$T/LORD/3rdparty.dat"; } > "$WORK/list"
+mv "$WORK/list" "$T/LORD/3rdparty.dat"
+start_in "$T/DOORS/KORV" "DOS_DRIVE_C='$T'" ./upgrade --dry-run
+expect_eq "$(wait_exit)" "0" "the dry run's exit code"
+said=$(tm capture-pane -p -J -S -200 -t t)
+echo "$said" | grep -qF "change it by hand to the line below." || fail "no word of the line to type: $said"
+echo "$said" | grep -qxF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 3' || fail "the line to type is not whole on a line of its own: $said"
+# The run leaves that line, and says so after "All done!".
+run_from "$T/DOORS/KORV" "$T"
+wait_for "$QUESTION"
+keys y
+wait_for "All done!"
+expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
+expect_eq "$(row 7)" 'Left to edit by hand: 1 line of 1.0 in other capitals, in C:\LORD\3rdparty.dat.' "the lines left"
+expect_eq "$(wait_exit)" "0" "exit code with a line in other capitals"
+head -1 "$T/LORD/3rdparty.dat" | grep -qxF "$(printf 'c:\\doors\\korv\\korvane /n* /e 3\r')" || fail "the line in other capitals was changed"
+
 echo "upgrade e2e: all passed"

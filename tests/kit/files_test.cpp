@@ -250,11 +250,13 @@ TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
 
 // A holder of the kit that lives keeps its lock however long it holds it:
 // after about 3 s the bottom row says who holds it and how the wait ends,
-// and Ctrl-C ends it, giving back what this program held meanwhile.
+// and Ctrl-C ends it, giving back what this program held meanwhile; the
+// program ends with the bottom row as it was before the wait.
 TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   Machine holder(m);
   ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk);
   const std::string held = m.tree.Get("LORD/3rdparty.daX");
+  const std::string before = "What the bottom row showed" + std::string(54, ' ');
   std::string row_at_2s, row_at_4s;
   m.clock.on_sleep = [&] {
     if (m.clock.sleeps() == 40) row_at_2s = m.term.shown().RowText(25);
@@ -262,13 +264,17 @@ TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
     if (m.clock.sleeps() == 2000) m.term.PressBreak();  // 100 s on
   };
   auto end = m.Run([](Dos& d) {
+    d.con().WriteAt(1, 25, "What the bottom row showed");
+    d.con().GotoXY(1, 10);
     AcquireLock(d, "C:\\LORD\\Lognow.txt");
     AcquireLock(d, "C:\\LORD\\3rdparty.dat");
   });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 255);
   EXPECT_EQ(m.clock.sleeps(), 2000);
-  EXPECT_EQ(row_at_2s, std::string(80, ' '));
+  EXPECT_EQ(row_at_2s, before);
+  EXPECT_EQ(m.term.shown().RowText(25), before);  // as the program ends
+  EXPECT_EQ(m.term.shown().RowText(10).substr(0, 3), "^C ");
   // The whole name and the holder's machine would not fit in 79 columns.
   const std::string says =
       "Waiting for 3rdparty.daX (setup, process " + std::to_string(holder.fs.ProcessId()) + "). Ctrl-C ends the wait.";
@@ -328,6 +334,29 @@ TEST_F(FilesTest, RequireFile) {
   EXPECT_EQ(end->text, "");
   EXPECT_EQ(m.Text(4, 6, 40), "File C:\\LORD\\Lognow.txt not found error.");
   EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));
+}
+
+// A file noted as not found is told at the end only if it is still
+// missing then: one made meanwhile, or two entries that answer to its
+// name, need no word that it was not found.
+TEST_F(FilesTest, AFileNotFoundIsNotedOnlyIfStillMissingAtTheEnd) {
+  m.dos->con().GotoXY(1, 3);
+  auto end = m.Run([&](Dos& d) {
+    NoteNotFound(d, "LORD's news", "C:\\LORD\\Lognow.txt");
+    NoteNotFound(d, "The file", "C:\\LORD\\Gone.txt");
+    NoteNotFound(d, "The file", "C:\\LORD\\Twin.txt");
+    m.tree.Put("LORD/Lognow.txt", "made by the run");
+    m.tree.Put("LORD/TWIN.TXT", "");
+    m.tree.Put("LORD/twin.txt", "");
+    d.Exit(0);
+  });
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 0);
+  EXPECT_EQ(m.Row(3).substr(0, 39), "The file C:\\LORD\\Gone.txt was not found");
+  for (int y = 3; y <= 8; ++y) {
+    EXPECT_EQ(m.Row(y).find("Lognow"), std::string::npos) << m.Row(y);
+    EXPECT_EQ(m.Row(y).find("Twin"), std::string::npos) << m.Row(y);
+  }
 }
 
 TEST(RuntimeErrorTest, LineFormat) {

@@ -246,6 +246,42 @@ TEST(ClosingNotesTest, DirectoriesDosCannotNameAreNoted) {
   }
 }
 
+// A note below the closing screen tells only what still needs the sysop
+// when setup ends: not a LORD file that setup itself has made since it
+// looked for it.
+TEST(ClosingNotesTest, OnlyWhatStillNeedsTheSysopIsNoted) {
+  struct Case {
+    const char* what;
+    bool list;              // LORD's list is there at the start
+    std::vector<int> keys;  // from the first menu to before the quit
+    std::string note;       // the note at row 9, "" for none
+  } cases[] = {
+      {"an install that makes the first news file", true, {'2', key::kEnter, 'k'}, ""},
+      {"an uninstall that makes the list", false, {'3', key::kEnter, 'k'}, ""},
+      {"an install without a list", false, {'2', key::kEnter, 'k'}, "LORD's list C:\\LORD\\3rdparty.dat was not found"},
+      {"an install without a list, then an uninstall that makes it",
+       false,
+       {'2', key::kEnter, 'k', '3', key::kEnter, 'k'},
+       ""},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.MakeDir("LORD");
+    m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+    if (c.list) m.tree.Put("LORD/3rdparty.dat", "");
+    for (const int k : c.keys) m.term.Push(k);
+    m.term.Keys({'q', 'y'});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, 0) << c.what;
+    EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ") << c.what;
+    EXPECT_EQ(m.Row(9).substr(0, c.note.size()), c.note) << c.what;
+    std::string notes;
+    for (int y = 9; y <= 14; ++y) notes += m.Row(y);
+    EXPECT_EQ(notes.find("was not found") != std::string::npos, !c.note.empty()) << c.what << ": " << notes;
+  }
+}
+
 // A damaged configuration whose LORD path holds control bytes and bytes that
 // are no text: setup still ends with its closing screen, and the note shows
 // each byte that has no character as "?".
@@ -329,6 +365,66 @@ TEST_F(SetupTest, ChoosingAnotherGameTakesItsConfiguration) {
   EXPECT_EQ(m.tree.Get("LORD3/3rdparty.dat"), Crlf({kCall + "3", kTitle, "other"}));
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), Crlf({kCall + "1", kTitle, "other"}));
   EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);
+}
+
+// The batch names the LORD directory of the last configuration read from
+// its file or saved in the run, not the defaults of a game without one; the
+// closing screen says whose it is when the games seen name different LORD
+// directories.
+TEST(BatchLordTest, TheLastConfigurationReadOrSavedNamesIt) {
+  const std::string kChosen = "Setup Options for game 2: C:\\LORD2";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, std::string>> configs;  // game, its LORD directory
+    std::vector<std::string> keys;                     // from the first menu; "+" and "-" as typed, "\r" Enter
+    std::string cd;                                    // the batch's last CD
+    std::string note;                                  // the closing note on it, "" for none
+  } cases[] = {
+      {"a game without a configuration after G", {{1, "C:\\BBS\\LORD\\"}}, {"g+\r"}, "C:\\BBS\\LORD\\", ""},
+      {"no configuration at all", {}, {"x", "g+\r"}, "C:\\Lord\\", ""},
+      {"another game's, read after G",
+       {{1, "C:\\LORD\\"}, {3, "C:\\LORD3\\"}},
+       {"g++\r"},
+       "C:\\LORD3\\",
+       "Go-HOTK.Bat takes LORD back to C:\\LORD3\\, the LORD directory of game 3."},
+      {"there and back",
+       {{1, "C:\\LORD\\"}, {3, "C:\\LORD3\\"}},
+       {"g++\r", "g--\r"},
+       "C:\\LORD\\",
+       "Go-HOTK.Bat takes LORD back to C:\\LORD\\, the LORD directory of game 1."},
+      {"one saved, then a game without one",
+       {{1, "C:\\LORD\\"}},
+       {"g+\r", kChosen, "g+\r"},
+       "C:\\LORD2\\",
+       "Go-HOTK.Bat takes LORD back to C:\\LORD2\\, the LORD directory of game 2."},
+      {"one LORD in other letters", {{1, "C:\\LORD\\"}, {2, "c:\\lord"}}, {"g+\r"}, "c:\\lord", ""},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.MakeDir("DOORS/KORV/Korv1");
+    for (const auto& [game, lord] : c.configs) {
+      m.tree.Put("DOORS/KORV/Korv" + std::to_string(game) + "/Korvane.Cfg", ConfigBytes(lord));
+    }
+    for (const std::string& keys : c.keys) {
+      if (keys == kChosen) {
+        // Setup Options: the Zmodem path kept, LORD's directory typed, the name kept.
+        m.term.Keys({'1', key::kEnter, key::kEnter});
+        m.term.Type("C:\\LORD2");
+        m.term.Keys({key::kEnter, key::kEnter});
+        continue;
+      }
+      for (const char k : keys) m.term.Push(k == '\r' ? key::kEnter : k);
+    }
+    m.term.Keys({'q', 'y'});
+    auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, 0) << c.what;
+    const std::string bat = m.tree.Get("DOORS/KORV/Go-HOTK.Bat");
+    EXPECT_TRUE(bat.ends_with("CD " + c.cd + "\r\n\r\n")) << c.what << ": " << bat.substr(bat.rfind("CD "));
+    EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ") << c.what;
+    const std::string row9 = m.Row(9);
+    EXPECT_EQ(row9.substr(0, row9.find_last_not_of(' ') + 1), c.note) << c.what;
+  }
 }
 
 // Game 2 holds a configuration left by version 1.0, game 4 none at all.

@@ -120,8 +120,8 @@ TEST(StatusTest, TellsWhatStandsWhere) {
        },
        {"Line of 1.0: \"C:\\DOORS\\KORV\\KORVANE /N* /E 1\" stands in C:\\LORD\\3rdparty.dat: LORD calls the "
         "program of 1.0 for game 1. It differs from the 1.0 line \"C:\\DOORS\\KORV\\Korvane /N* /E 1\" only in "
-        "letter case, and upgrade converts the exact line only: change it to "
-        "\"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\" by hand."}},
+        "letter case, and upgrade converts the exact line only: change it by hand to the line below. "
+        "Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1 "}},
       {"a batch for a LORD directory no game names",
        [](Machine& m) {
          m.tree.Put(kGame1 + "Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
@@ -150,6 +150,24 @@ TEST(StatusTest, TellsWhatStandsWhere) {
 namespace {
 
 using namespace setup_test;
+
+// The line a sysop is told to type by hand stands alone on a line of its
+// own, from column 1 and whole, also where it is longer than 80 columns.
+TEST(StatusTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
+  const std::string kDir = "BBS/DOORS/HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW";
+  const std::string kLine = "Call C:\\BBS\\DOORS\\HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW\\Go-HOTK.BAT /N* /E 1";
+  ASSERT_GT(kLine.size(), 80u);
+  Machine m(kDir);
+  m.tree.Put(kDir + "/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+  m.tree.Put("LORD/3rdparty.dat",
+             Crlf({"c:\\bbs\\doors\\hollow-of-the-korvane-kit-for-this-board-now\\korvane /n* /e 1"}));
+  std::string out;
+  EXPECT_EQ(m.Report(setup::ReportStatus, out), 0);
+  EXPECT_NE(out.find("\n" + kLine + "\n"), std::string::npos) << out;
+  EXPECT_NE(Flat(out).find("change it by hand to the line below. " + kLine), std::string::npos) << out;
+  out.erase(out.find(kLine), kLine.size());
+  EXPECT_TRUE(FitsIn80Columns(out)) << out;
+}
 
 // What a configuration holds reaches the report in its printed form only:
 // the escapes that would set a window's title, write the clipboard or clear

@@ -249,6 +249,7 @@ const Board kBoards[] = {
      0,
      {"Launch line: \"C:\\DOORS\\KORV\\KORVANE /N* /E 2\" in C:\\LORD\\3rdparty.dat differs from the 1.0 line "
       "\"C:\\DOORS\\KORV\\Korvane /N* /E 2\" only in letter case.",
+      "change it by hand to the line below. Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2 ",
       "A run would convert 1 file or line and pass over 1"}},
     {"another program's lock on the list",
      [](Machine& m) {
@@ -335,6 +336,25 @@ TEST(DryRunTest, TellsWhatTheRunThenDoes) {
 // A failure of one file is told once and counted once, in the words of the
 // run: a 1.0 configuration that the first sweep cannot read is the one the
 // third sweep cannot convert.
+// The line a sysop is told to type by hand stands alone on a line of its
+// own, from column 1 and whole, also where it is longer than 80 columns;
+// every other line stays within them.
+TEST(DryRunTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
+  const std::string kDir = "BBS/DOORS/HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW";
+  const std::string kLine = "Call C:\\BBS\\DOORS\\HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW\\Go-HOTK.BAT /N* /E 2";
+  ASSERT_GT(kLine.size(), 80u);
+  Machine m(kDir);
+  m.tree.MakeDir("LORD");
+  m.tree.Put(kDir + "/Korv2/Korvane.Cfg", OldConfig("C:\\LORD"));
+  m.tree.Put(kList, List({"C:\\BBS\\DOORS\\HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW\\KORVANE /N* /E 2"}));
+  const Rehearsed dry = DryRunOf(m);
+  EXPECT_NE(dry.report.find("\n" + kLine + "\n"), std::string::npos) << dry.report;
+  EXPECT_NE(Flat(dry.report).find("change it by hand to the line below. " + kLine), std::string::npos) << dry.report;
+  std::string others = dry.report;
+  others.erase(others.find(kLine), kLine.size());
+  EXPECT_TRUE(FitsIn80Columns(others)) << dry.report;
+}
+
 TEST(DryRunTest, EachFailureOnce) {
   struct Case {
     const char* what;

@@ -259,3 +259,54 @@ TEST(UpgradeFlow, AfterAConvertedLaunchLineWhatNextAndANoteOnAProgramDirectoryDo
 }
 
 }  // namespace
+
+namespace {
+
+// A 1.0 line in other capitals is rightly not converted: after "All done!"
+// one line says how many such lines the run left for the sysop to edit,
+// and in which list; none, no line.
+TEST(UpgradeFlow, TheLinesLeftForTheSysopAreCountedAfterAllDone) {
+  struct Case {
+    const char* what;
+    std::string list;               // LORD's list, for games 1 and 2 (C:\LORD)
+    std::string list2;              // LORD2's, for game 3 (C:\LORD2)
+    std::vector<std::string> rows;  // from row 6 on
+  } cases[] = {
+      {"none",
+       Crlf({OldLine(1), OldLine(2)}),
+       Crlf({OldLine(3)}),
+       {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.", ""}},
+      {"one, no line converted",
+       Crlf({"c:\\doors\\korv\\korvane /n* /e 1"}),
+       "",
+       {"Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat.", ""}},
+      {"one beside the 1.0 line",
+       Crlf({OldLine(1), "C:\\DOORS\\KORV\\KORVANE /N* /E 1", "keep"}),
+       "",
+       {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
+        "Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat.", ""}},
+      {"three in two lists",
+       Crlf({"c:\\doors\\korv\\korvane /n* /e 1", "C:\\DOORS\\KORV\\KORVANE /N* /E 2"}),
+       Crlf({OldLine(3), "c:\\doors\\korv\\Korvane /N* /E 3"}),
+       {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
+        "Left to edit by hand: 3 lines of 1.0 in other capitals, 2 in",
+        "C:\\LORD\\3rdparty.dat and 1 in C:\\LORD2\\3rdparty.dat.", ""}},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    m.tree.Put(GameRel(1) + "Korvane.Cfg", OldConfig("C:\\LORD"));
+    m.tree.Put(GameRel(2) + "Korvane.Cfg", OldConfig("C:\\LORD"));
+    m.tree.Put(GameRel(3) + "Korvane.Cfg", OldConfig("C:\\LORD2"));
+    m.tree.Put(kList, c.list);
+    m.tree.Put("LORD2/3rdparty.dat", c.list2);
+    auto end = RunUpgrade(m);
+    ASSERT_TRUE(end) << c.what;
+    EXPECT_EQ(end->code, 0) << c.what;
+    EXPECT_EQ(Trimmed(m.Row(4)), "All done!") << c.what;
+    for (size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(Trimmed(m.Row(6 + static_cast<int>(i))), c.rows[i]) << c.what << ", row " << 6 + i;
+    }
+  }
+}
+
+}  // namespace
