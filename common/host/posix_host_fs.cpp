@@ -61,10 +61,12 @@ bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPN
 // once it is whole. A slot's fields are written while it is free, then it
 // is marked; a mark is taken off before its path is freed. The handler of
 // a signal reads only marked slots of linked blocks, so it never sees one
-// half written.
+// half written. Each mark names the process that made the file: a child
+// made by fork inherits the table, and removes nothing of its parent's.
 struct ExitMark {
   std::atomic<bool> marked{false};
   bool lock = false;  // a lock file, else a new file
+  pid_t owner = 0;
   char* path = nullptr;
   dev_t device = 0;
   ino_t inode = 0;
@@ -99,9 +101,10 @@ class SignalsWait {
 // process for a lock file (`locks`) or a new file, and still is the file
 // that was marked.
 void RemoveMarked(bool locks) {
+  const pid_t me = ::getpid();
   for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
     for (ExitMark& mark : block->marks) {
-      if (!mark.marked.load() || mark.lock != locks) continue;
+      if (!mark.marked.load() || mark.lock != locks || mark.owner != me) continue;
       struct stat s;
       if (::lstat(mark.path, &s) == 0 && s.st_dev == mark.device && s.st_ino == mark.inode) ::unlink(mark.path);
     }
@@ -126,6 +129,7 @@ int Mark(const std::string& path, int fd, bool lock) {
     for (ExitMark& mark : block->marks) {
       if (mark.marked.load()) continue;
       mark.lock = lock;
+      mark.owner = ::getpid();
       mark.path = copy;
       mark.device = s.st_dev;
       mark.inode = s.st_ino;
