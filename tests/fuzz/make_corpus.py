@@ -116,6 +116,7 @@ SEEDS = {
         "game_10": b"\x0a" + crlf(own + b"0", title, own, title, title),
         "old_line": b"\x01" + crlf(b"Other", old, b"Other title", old),
         "odd_ends": b"\x01" + own + b"\n" + title + b"\rmore\x1aafter",
+        "hand_edited": b"\x01" + crlf(own, b"Other door", own + b"2", title, title),
     },
     "dosbox_conf": {
         "plain": b"\xff[sdl]\nfullscreen=false\n[autoexec]\nmount c ~/dosbox/c\nc:\ncd lord\n",
