@@ -68,6 +68,8 @@ SEEDS = {
         "strings": b"\x00\x1b]0;title\x07\x1b]52;c;abc\x1b\\\x1bP+q\x1b\\\x1b[?1;2c",
         "lone_esc": b"\x01\x1b[\x1bO\x1b",
         "utf8": b"\x00\xc3\xa9\xe2\x98\xba\xc3(\xf0\x9f\x98\x80",
+        # Every byte that picks a sequence of the target's table, once.
+        "every_sequence": b"\x00" + bytes(range(0x20)) + bytes(range(0x7f, 0x100)),
     },
     "boot_time": {
         "proc_stat": proc_stat,
