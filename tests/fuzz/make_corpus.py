@@ -105,12 +105,18 @@ SEEDS = {
         "old_config": config(b"C:\\LORD", size=777),
         "player": player(b"Seth Able", b"The bard"),
     },
+    # The game's number, then what is typed for the Zmodem driver's path
+    # (nothing, a directory without or with its backslash, a file, the
+    # placeholder), then the file.
     "config": {
-        "good": config(b"C:\\LORD\\", reserved=b"\x01\x02\x03"),
-        "damaged": damaged,
-        "noise": noise,
-        "old_layout": config(b"C:\\LORD", size=777),
-        "long_names": config(b"c:\\bbs\\lord game\\" + b"d" * 230, sysop=b"s" * 255),
+        "good": b"\x01\x00" + config(b"C:\\LORD\\", reserved=b"\x01\x02\x03"),
+        "damaged": b"\x01\x01" + damaged,
+        "noise": b"\xc8\x00" + noise,
+        "old_layout": b"\x03\x02" + config(b"C:\\LORD", size=777),
+        "old_layout_game_1": b"\x01\x00" + config(b"C:\\LORD", size=777),
+        "long_names": b"\x01\x03" + config(b"c:\\bbs\\lord game\\" + b"d" * 230, sysop=b"s" * 255),
+        "driver_directory": b"\x0c\x00" + config(b"C:\\LORD\\", gsz=b"C:\\GSZ"),
+        "empty_game_0": b"\x00\x04",
     },
     "entry": {
         "others": b"\x01" + crlf(b"Call C:\\DOORS\\OTHER\\go.bat", b"Other door"),
