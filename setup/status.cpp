@@ -9,6 +9,7 @@
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
+#include "kit/records.h"
 #include "kit/text_file.h"
 #include "setup/addon_entry.h"
 #include "setup/config.h"
@@ -109,15 +110,16 @@ void ReportGame(Dos& dos, Game& game, std::string& out) {
         ReportLines(out, "Configuration: none yet (Setup Options makes it).", 2);
       } else {
         ReportLines(out,
-                    "Configuration: not whole, " + std::to_string(info.size) + " bytes of 1033" +
-                        (info.size == 777 ? ": the layout of version 1.0, which upgrade converts."
-                                          : "; setup takes the defaults for it."),
+                    "Configuration: not whole, " + std::to_string(info.size) + " bytes of " +
+                        std::to_string(kit::ConfigRecord::kSize) +
+                        (info.size == kit::kOldConfigSize ? ": the layout of version 1.0, which upgrade converts."
+                                                          : "; setup takes the defaults for it."),
                     2);
       }
       return;
     }
     game.config = config;
-    ReportLines(out, "Configuration: whole (1033 bytes).", 2);
+    ReportLines(out, "Configuration: whole (" + std::to_string(kit::ConfigRecord::kSize) + " bytes).", 2);
     ReportLines(out, "LORD's directory: " + ShownAt(dos.files(), config.LordPath()), 2);
     ReportLines(out, "Sysop's name: " + Shown(config.SysopName()), 2);
     if (kit::UpperText(config.GszPath()) == "SET ME!") {

@@ -13,7 +13,7 @@ namespace upgrade {
 
 /// The configuration record of version 1.0: LordPath, SysopName and the
 /// reserved block, laid out as the first 777 bytes of a ConfigRecord.
-struct OldConfigRecord : kit::ConfigFields<kit::ConfigRecord::kGszPath> {};
+struct OldConfigRecord : kit::ConfigFields<kit::kOldConfigSize> {};
 
 /// The 1.5 record for a 1.0 one: the three old fields byte for byte, and
 /// "Set Me!" as GszPath, as a fresh configuration has it.

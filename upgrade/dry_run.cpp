@@ -7,6 +7,7 @@
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
+#include "kit/locks.h"
 #include "upgrade/convert_config.h"
 #include "upgrade/convert_entry.h"
 #include "upgrade/convert_players.h"
@@ -105,7 +106,8 @@ class Watcher final : public SweepWatcher {
         break;
       default:
         Add(Finding::kLock, at,
-            "Lock: a run waits about 3 seconds at " + name + " (a lock of another program), then removes it.")
+            "Lock: a run waits about " + std::to_string(kit::StaleLockSeconds()) + " seconds at " + name +
+                " (a lock of another program), then removes it.")
             .changes = {HostOf(lock.text())};
         break;
     }
@@ -120,8 +122,9 @@ class Watcher final : public SweepWatcher {
     if (c.sweep == kPlayerFiles) {
       const uint64_t players = size / PlayerRecord::kSize;
       Add(Finding::kConverts, c,
-          "Player file: Players.Krv, " + std::to_string(players) + " player" + (players == 1 ? "" : "s") +
-              " of 325 bytes, would become Player.Krv (327 bytes each).")
+          "Player file: Players.Krv, " + std::to_string(players) + " player" + (players == 1 ? "" : "s") + " of " +
+              std::to_string(OldPlayerRecord::kSize) + " bytes, would become Player.Krv (" +
+              std::to_string(PlayerRecord::kSize) + " bytes each).")
           .changes = {HostOf(target.text()), HostOf(OldPlayerFileName(dos_, n))};
     } else if (c.sweep == kConfigurations) {
       const uint64_t records = size / kit::ConfigRecord::kSize;

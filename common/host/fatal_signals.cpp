@@ -1,7 +1,9 @@
 #include "host/fatal_signals.h"
 
 #include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstddef>
@@ -12,24 +14,86 @@ namespace {
 
 using Undo = void (*)();
 
-// A lock-free atomic pointer is read in one load, so the handler never
-// sees half of one.
+// A step and the process that registered it. A process made by fork
+// inherits the handler and the steps; only the process that registered a
+// step runs it, so that a child ended by a signal removes nothing of its
+// parent's and leaves the parent's terminal alone. Lock-free atomics are
+// read in one load each, and both are written with signals blocked, so
+// the handler never sees half a registration.
+struct Step {
+  std::atomic<Undo> undo{nullptr};
+  std::atomic<pid_t> owner{0};
+};
 static_assert(std::atomic<Undo>::is_always_lock_free);
-std::atomic<Undo> g_undo[static_cast<size_t>(FatalUndo::kCount)];
+Step g_steps[static_cast<size_t>(FatalUndo::kCount)];
 
-// Every step that is registered, in their order, then the end by the
-// signal itself.
-void OnFatal(int sig, siginfo_t*, void*) {
-  for (std::atomic<Undo>& undo : g_undo) {
-    if (const Undo step = undo.load()) step();
+// The thread that runs the steps (0: none yet), and whether it is inside
+// one: a step that faults at an instruction is left by a jump back to
+// g_after_step, and the next one runs.
+std::atomic<pid_t> g_undoer{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+volatile sig_atomic_t g_in_step = 0;
+sigjmp_buf g_after_step;
+
+bool IsFault(int sig);
+
+// Runs one step; a fault at an instruction inside it ends that step only.
+// The mask the handler runs under is saved here, and the jump restores it.
+void RunStep(Undo step) {
+  if (sigsetjmp(g_after_step, 1) == 0) {
+    g_in_step = 1;
+    step();
+  }
+  g_in_step = 0;
+}
+
+// Whether the fault signal `info` tells of is this process's own: one the
+// processor reported at an instruction, or one the process sent itself
+// (abort, raise). Another program's kill of the same number is no fault.
+bool OwnFault(int sig, const siginfo_t* info) {
+  return IsFault(sig) && info != nullptr && (info->si_code > 0 || info->si_pid == getpid());
+}
+
+// Every step this process registered, in their order, then the end by the
+// signal itself. Every signal but the faults waits while the handler runs;
+// a second signal that ends the process goes with it. Once the steps have
+// begun:
+// - a fault inside a step ends that step, and the others still run;
+// - a fault of the handler itself, outside the steps, ends the process;
+// - a fault on another thread waits for the end the steps lead to;
+// - a fault signal that somebody else sent changes nothing.
+void OnFatal(int sig, siginfo_t* info, void*) {
+  const pid_t thread = gettid();
+  pid_t none = 0;
+  if (!g_undoer.compare_exchange_strong(none, thread)) {
+    if (!OwnFault(sig, info)) return;
+    if (none != thread) {
+      for (;;) pause();
+    }
+    if (g_in_step) siglongjmp(g_after_step, 1);
+    RaiseAsDefault(sig);
+    return;
+  }
+  const pid_t me = getpid();
+  for (Step& step : g_steps) {
+    const Undo undo = step.undo.load();
+    if (undo != nullptr && step.owner.load() == me) RunStep(undo);
   }
   RaiseAsDefault(sig);
 }
 
-// The faults the processor reports at an instruction, and abort(): their
-// handler is taken off as it starts, so that a fault inside it, or the
-// same instruction again, ends the process at once instead of looping.
+// The faults the processor reports at an instruction, and abort(): they
+// are never blocked while the handler runs, since a fault that finds its
+// signal blocked ends the process at once, before the steps after it and
+// by another signal than the one being handled.
 constexpr int kFaultSignals[] = {SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGSEGV, SIGSYS};
+
+bool IsFault(int sig) {
+  for (int fault : kFaultSignals) {
+    if (sig == fault) return true;
+  }
+  return false;
+}
 
 // Every other signal whose default action ends the process, but SIGINT
 // (the Ctrl-Break) and SIGKILL; the real-time signals are added at run
@@ -59,13 +123,10 @@ void Take(int sig, bool fault) {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnFatal;
-  // The handler runs undisturbed by other signals.
+  // The handler runs undisturbed by other signals, but the faults.
   sigfillset(&sa.sa_mask);
-  sa.sa_flags = SA_SIGINFO;
-  if (fault) {
-    sigdelset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_NODEFER;
-  }
+  for (int f : kFaultSignals) sigdelset(&sa.sa_mask, f);
+  sa.sa_flags = fault ? SA_SIGINFO | SA_NODEFER : SA_SIGINFO;
   struct sigaction before;
   if (sigaction(sig, &sa, &before) == 0 && !Free(before, nullptr)) sigaction(sig, &before, nullptr);
 }
@@ -85,12 +146,14 @@ void TakeAll() {
 }  // namespace
 
 void AtFatalSignal(FatalUndo step, void (*undo)()) {
-  std::atomic<Undo>& slot = g_undo[static_cast<size_t>(step)];
-  if (slot.load() == undo) return;  // as it stands: no signal need wait
+  Step& slot = g_steps[static_cast<size_t>(step)];
+  const pid_t me = getpid();
+  if (slot.undo.load() == undo && slot.owner.load() == me) return;  // as it stands: no signal need wait
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &before);
-  slot.store(undo);
+  slot.undo.store(undo);
+  slot.owner.store(me);
   if (undo != nullptr) TakeAll();
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }

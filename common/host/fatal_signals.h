@@ -7,6 +7,11 @@
 // the default action), so that its parent sees what ended it. A signal
 // that the process was started with ignored (SIGHUP under nohup), or that
 // somebody else handles (a sanitizer that reports faults), stays as it is.
+// A step is run only by the process that registered it: a child made by
+// fork inherits the handler, and a signal that ends the child undoes
+// nothing of its parent's. A step that faults (an invalid access, a trap)
+// is left where it faulted; the steps after it still run, and the process
+// still ends of the signal that set them off.
 #pragma once
 
 namespace platform {
@@ -22,12 +27,13 @@ enum class FatalUndo {
   kCount,
 };
 
-/// Registers `undo` as the step `step` (nullptr: none), in place of the
-/// one before. The first registration takes every such signal that is
-/// free then (SignalIsFree); they stay taken until the process ends. `undo` runs inside the signal
-/// handler: it may make only async-signal-safe calls and allocates
-/// nothing. Called outside any handler; signals wait meanwhile, so that
-/// the handler never sees half a registration.
+/// Registers `undo` as the step `step` (nullptr: none) of the calling
+/// process, in place of the one before. The first registration takes every
+/// such signal that is free then (SignalIsFree); they stay taken until the
+/// process ends. `undo` runs inside the signal handler: it may make only
+/// async-signal-safe calls and allocates nothing. Called outside any
+/// handler; signals wait meanwhile, so that the handler never sees half a
+/// registration.
 void AtFatalSignal(FatalUndo step, void (*undo)());
 
 /// Whether the program may take `sig`: its action is the default one,

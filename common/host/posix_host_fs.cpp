@@ -56,17 +56,21 @@ constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 bool NoAclHere(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP; }
 
-// The entries that bear an exit mark. A slot is free (0), being filled or
-// emptied (1) or marked (2); the signal handler looks at marked ones only,
-// so it never sees a slot half written. The table is a chain of blocks of
-// slots: a new block is made (outside any handler, with signals waiting)
-// when every slot is taken, and linked in whole, so that the handler walks
-// only blocks that are complete. Blocks are never freed. A mark names its
-// entry in the handle of its directory, which its maker keeps open while
-// the mark stands.
+// The entries that bear an exit mark, in a chain of blocks of slots that
+// only grows (blocks are never freed). Marks are made and taken off by one
+// thread at a time, the one doing the program's file work; a mark is made
+// with every signal blocked (SignalsWait), and a block is linked in only
+// once it is whole. A slot's fields are written while it is free, then it
+// is marked; a mark is taken off before its name is freed. The handler of
+// a signal reads only marked slots of linked blocks, so it never sees one
+// half written. A mark names its entry in the handle of its directory,
+// which its maker keeps open while the mark stands, and the process that
+// made the file: a child made by fork inherits the table, and removes
+// nothing of its parent's.
 struct ExitMark {
-  std::atomic<int> state{0};
+  std::atomic<bool> marked{false};
   bool lock = false;  // a lock file, else a new file
+  pid_t owner = 0;
   int dir = -1;
   char* name = nullptr;
   dev_t device = 0;
@@ -77,7 +81,7 @@ struct ExitMarkBlock {
   ExitMark marks[kSlots];
   std::atomic<ExitMarkBlock*> next{nullptr};
 };
-static_assert(std::atomic<ExitMarkBlock*>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<ExitMarkBlock*>::is_always_lock_free);
 ExitMarkBlock g_exit_marks;
 
 // Signals wait while a file of the process's own is made and marked, so
@@ -102,9 +106,10 @@ class SignalsWait {
 // process for a lock file (`locks`) or a new file, and still is the file
 // that was marked.
 void RemoveMarked(bool locks) {
+  const pid_t me = ::getpid();
   for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
     for (ExitMark& mark : block->marks) {
-      if (mark.state.load() != 2 || mark.lock != locks) continue;
+      if (!mark.marked.load() || mark.lock != locks || mark.owner != me) continue;
       struct stat s;
       if (::fstatat(mark.dir, mark.name, &s, AT_SYMLINK_NOFOLLOW) == 0 && s.st_dev == mark.device &&
           s.st_ino == mark.inode) {
@@ -129,28 +134,24 @@ int Mark(int dir, const std::string& name, int fd, bool lock) {
   if (copy == nullptr) return ENOMEM;
   for (ExitMarkBlock* block = &g_exit_marks;;) {
     for (ExitMark& mark : block->marks) {
-      int free_slot = 0;
-      if (!mark.state.compare_exchange_strong(free_slot, 1)) continue;
+      if (mark.marked.load()) continue;
       mark.lock = lock;
+      mark.owner = ::getpid();
       mark.dir = dir;
       mark.name = copy;
       mark.device = s.st_dev;
       mark.inode = s.st_ino;
-      mark.state.store(2);
+      mark.marked.store(true);
       return 0;
     }
     ExitMarkBlock* next = block->next.load();
     if (next == nullptr) {
-      auto* made = new (std::nothrow) ExitMarkBlock;
-      if (made == nullptr) {
+      next = new (std::nothrow) ExitMarkBlock;
+      if (next == nullptr) {
         std::free(copy);
         return ENOMEM;
       }
-      if (block->next.compare_exchange_strong(next, made)) {
-        next = made;
-      } else {
-        delete made;  // another thread linked one in meanwhile
-      }
+      block->next.store(next);
     }
     block = next;
   }
@@ -581,14 +582,13 @@ int PosixHostFs::MarkForExit(int dir, const std::string& name, int fd, bool lock
 void PosixHostFs::UnmarkForExit(const std::string& name, const HostStat& made) {
   for (ExitMarkBlock* block = &g_exit_marks; block != nullptr; block = block->next.load()) {
     for (ExitMark& mark : block->marks) {
-      if (mark.state.load() != 2 || static_cast<uint64_t>(mark.device) != made.device ||
+      if (!mark.marked.load() || static_cast<uint64_t>(mark.device) != made.device ||
           static_cast<uint64_t>(mark.inode) != made.inode || std::strcmp(mark.name, name.c_str()) != 0) {
         continue;
       }
-      mark.state.store(1);
+      mark.marked.store(false);
       std::free(mark.name);
       mark.name = nullptr;
-      mark.state.store(0);
       return;
     }
   }

@@ -1,10 +1,10 @@
 #include "kit/locks.h"
 
+#include <cmath>
+
 namespace kit {
 
 namespace {
-// 55 ticks, about 3 seconds: how long a lock file may stand in the way.
-constexpr uint64_t kStaleLockTicks = 55;
 // The pause between two looks at a lock file: under one tick, so a stale
 // lock is broken at most a tick late, and long enough that the wait costs
 // next to no processor time.
@@ -16,6 +16,8 @@ constexpr int kWaitRow = 25;
 constexpr uint8_t kWaitColours = 0x70;
 
 }  // namespace
+
+long StaleLockSeconds() { return std::lround(static_cast<double>(kStaleLockTicks) / platform::kTicksPerSecond); }
 
 // The words of the bottom row while a live holder keeps a lock, within 79
 // columns (the 80th would scroll the screen): the whole name and holder

@@ -5,23 +5,32 @@
 // program waits for one is here.
 #pragma once
 
+#include <cstdint>
+
 #include "kit/files.h"
 
 namespace kit {
+
+/// How long a lock file may stand in the way before the wait does more
+/// than wait (AcquireLock): 55 ticks, about 3 seconds.
+inline constexpr uint64_t kStaleLockTicks = 55;
+/// The same in whole seconds, as the programs' words tell it.
+long StaleLockSeconds();
 
 /// The lock file's name: `name` with its last character replaced by "X".
 DosName LockName(const DosName& name);
 /// Creates the lock file of `name` with an exclusive create (O_CREAT |
 /// O_EXCL) and holds it, waiting while any entry has its name. A lock file
 /// that somebody holds the host's lock (flock) on is waited on for as long
-/// as it takes (after about 3 seconds the bottom row says who holds it and
+/// as it takes (after kStaleLockTicks the bottom row says who holds it and
 /// that Ctrl-C ends the wait); one that has no live holder (a lock of the
 /// kit, or any lock file from before the machine started, that nobody holds
 /// the host's lock on) is removed at once. Any other entry (another
-/// program's lock that nobody holds) that stands unchanged for about 55
-/// ticks is removed as stale: that very entry, a link itself and never what
-/// it points to. The wait sleeps between two looks, and Ctrl-C (DOS's
-/// Ctrl-Break) ends it. An entry that cannot be removed ends the program.
+/// program's lock that nobody holds) that stands unchanged for
+/// kStaleLockTicks is removed as stale: that very entry, a link itself and
+/// never what it points to. The wait sleeps between two looks, and Ctrl-C
+/// (DOS's Ctrl-Break) ends it. An entry that cannot be removed ends the
+/// program.
 void AcquireLock(Dos& dos, const DosName& name);
 /// The words of the bottom row while a live holder keeps the lock file
 /// `lock`, as its file names the holder: at most 79 columns, whatever the

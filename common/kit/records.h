@@ -50,4 +50,8 @@ struct ConfigRecord : ConfigFields<1033> {
   void SetGszPath(std::string_view t) { SetTextField(&bytes[kGszPath], 255, t); }
 };
 
+/// The size of version 1.0's configuration record: it ends where the
+/// Zmodem driver's path begins.
+inline constexpr size_t kOldConfigSize = ConfigRecord::kGszPath;
+
 }  // namespace kit

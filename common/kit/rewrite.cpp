@@ -9,6 +9,15 @@ namespace {
 // The steps of a rewrite, each a failing place of its own at the caller.
 enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
 
+// Gives back the locks of a rewrite, in the order it asks for.
+void ReleaseLocks(Dos& dos, const Rewrite& how) {
+  if (how.release_in_order) {
+    for (const DosName& lock : how.locks) ReleaseLock(dos, lock);
+  } else {
+    for (auto it = how.locks.rbegin(); it != how.locks.rend(); ++it) ReleaseLock(dos, *it);
+  }
+}
+
 }  // namespace
 
 // A dropped file is never made, but the refusal its making would meet is
@@ -167,8 +176,10 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   }
   auto file = std::make_unique<NewFile>(dos_, how.target, access_of, where);
   if (!build(*file)) {
+    // Nothing to put in place: the locks go back now, not with the batch's
+    // next group, so that nobody waits for a rewrite that is not made.
     file->Discard();
-    pending_.push_back(Pending{how, nullptr, std::move(then), read, std::move(hosts)});  // its locks go back in order
+    ReleaseLocks(dos_, how);
     return;
   }
   file->Finish();
@@ -177,13 +188,13 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   // Half the bounds built: the group on its way to the disk (its writeback
   // started) is committed, and the one just built starts.
   uint64_t building = 0;
-  for (size_t i = writing_; i < pending_.size(); ++i) building += pending_[i].file ? pending_[i].file->size() : 0;
+  for (size_t i = writing_; i < pending_.size(); ++i) building += pending_[i].file->size();
   if (building >= max_bytes_ / 2 || pending_.size() - writing_ >= max_files_ / 2) CommitOldest(writing_, true);
 }
 
 void RewriteBatch::StartWriting() {
   for (size_t i = writing_; i < pending_.size(); ++i) {
-    if (pending_[i].file) pending_[i].file->StartWriteback();
+    pending_[i].file->StartWriteback();
   }
   writing_ = pending_.size();
 }
@@ -216,12 +227,11 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
   // directory once: the renames of one directory share one wait.
   std::vector<NewFile*> files;
   for (Pending& p : batch) {
-    if (p.file) files.push_back(p.file.get());
+    files.push_back(p.file.get());
   }
   NewFile::Sync(dos_, files);
   std::vector<NewFile*> one_per_directory;
   for (Pending& p : batch) {
-    if (!p.file) continue;
     p.file->Replace(p.read);
     const std::string dir = p.file->directory();
     if (std::none_of(one_per_directory.begin(), one_per_directory.end(),
@@ -233,12 +243,8 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
   for (const NewFile* file : one_per_directory) deleted_in_.erase(file->directory());
   if (start_next) StartWriting();
   for (Pending& p : batch) {
-    if (p.how.release_in_order) {
-      for (const DosName& lock : p.how.locks) ReleaseLock(dos_, lock);
-    } else {
-      for (auto it = p.how.locks.rbegin(); it != p.how.locks.rend(); ++it) ReleaseLock(dos_, *it);
-    }
-    if (p.then && p.file) p.then();
+    ReleaseLocks(dos_, p.how);
+    if (p.then) p.then();
   }
   if (!pending_.empty()) {
     before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });

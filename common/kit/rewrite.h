@@ -175,7 +175,7 @@ class RewriteBatch {
   /// user may not write, ends the program before), runs `build` to fill
   /// the new file (reading the old content under the locks, if it wants)
   /// and keeps it for Commit; when `build` returns false the target is
-  /// left as it is and the new file removed at once. `then` runs after the
+  /// left as it is, the new file removed and the locks given back at once. `then` runs after the
   /// new file is in place and on the disk (not when the build declined). A
   /// failure ends the program at the place of the caller, each step with
   /// its own pair.

@@ -70,13 +70,13 @@ dosbox_run() {
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox "$@" > "$WORK/dosbox.log" 2>&1
 }
 if ! command -v dosbox > /dev/null; then
-  echo "dosbox e2e: SKIPPED what DOSBox sees: dosbox is not installed (apt-get install dosbox)"
+  skipped "what DOSBox sees: dosbox is not installed (apt-get install dosbox)"
 else
   mkdir -p "$WORK/probe"
   : > "$WORK/empty.conf"
   if ! dosbox_run -conf "$WORK/empty.conf" -c "mount y $WORK/probe" -c 'echo ok > y:\OK.TXT' -c exit ||
     [ ! -f "$WORK/probe/OK.TXT" ]; then
-    echo "dosbox e2e: SKIPPED what DOSBox sees: dosbox does not run headless here: $(tail -1 "$WORK/dosbox.log")"
+    skipped "what DOSBox sees: dosbox does not run headless here: $(tail -1 "$WORK/dosbox.log")"
   else
     dosbox_run -conf "$CONF" -c 'type C:\LORD\3RDPARTY.DAT > C:\SEEN.TXT' -c 'dir C:\DOORS\KORV > C:\DIR.TXT' -c exit ||
       fail "dosbox with $CONF: $(tail -3 "$WORK/dosbox.log")"
@@ -132,4 +132,4 @@ expect_eq "$(row 25)" "C: is the host's /: DOSBOX_CONF and DOS_DRIVE_C are not s
 keys C-c
 expect_eq "$(wait_exit)" 255 "exit code after Ctrl-C"
 expect_eq "$(cd "$DRIVE_C" && find . -type f -exec md5sum {} + | sort)" "$before" "the files after Ctrl-C"
-echo "dosbox e2e: ok"
+end_test dosbox

@@ -90,6 +90,38 @@ wait_exit() {
   cat "$WORK/exit"
 }
 
+# wait_until SECONDS WHAT COMMAND...: until COMMAND succeeds (a file
+# another process makes, a state it reaches), looking every 50 ms; fails,
+# naming WHAT, after SECONDS.
+wait_until() {
+  local limit=$1 what=$2 i=0
+  shift 2
+  until "$@"; do
+    i=$((i + 1))
+    [ "$i" -gt $((limit * 20)) ] && fail "waited $limit s for $what"
+    sleep 0.05
+  done
+}
+
+# skipped WHAT: a part of the test that this machine cannot run (it needs
+# root, a program, a loop device) is said at once, and the test ends as
+# skipped (end_test) once the rest has passed.
+SKIPPED=()
+skipped() {
+  echo "SKIPPED: $*" >&2
+  SKIPPED+=("$*")
+}
+
+# end_test NAME: the test has passed; with a part skipped, it ends with
+# exit code 77, which CTest reports as a skip (SKIP_RETURN_CODE).
+end_test() {
+  if [ ${#SKIPPED[@]} -gt 0 ]; then
+    echo "$1 e2e: ok, but for what was skipped: ${SKIPPED[*]}"
+    exit 77
+  fi
+  echo "$1 e2e: ok"
+}
+
 # keys KEY...: types the keys, as tmux names them. They wait in the
 # terminal until the program reads them, so a check after them waits for
 # what they show: a wait_for, a wait_gone, or the effect of a later key,

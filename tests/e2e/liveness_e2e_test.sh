@@ -33,7 +33,7 @@ board_on "$WORK/flock"
 LOCK=$TREE/LORD/3rdparty.daX
 rm -f "$WORK/holder"
 flock "$LOCK" sh -c "printf 'LORDCFG.EXE node 3\r\n' > '$LOCK'; echo \$\$ > '$WORK/holder.new'; mv '$WORK/holder.new' '$WORK/holder'; exec sleep 600" > /dev/null 2>&1 &
-until [ -s "$WORK/holder" ]; do sleep 0.05; done
+wait_until 10 "flock to hold the lock" test -s "$WORK/holder"
 holder=$(cat "$WORK/holder")
 trap 'kill ${holder:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 start_in "$KIT" ./setup
@@ -59,85 +59,108 @@ expect_eq "$(wait_exit 10)" 0 "install after the holder ended"
 [ ! -e "$LOCK" ] || fail "a lock was left"
 
 # --- 2. LORD's directory on a file system whose times tick in whole seconds ---
-if [ "$(id -u)" -ne 0 ] || ! command -v mkfs.ext2 > /dev/null || ! command -v losetup > /dev/null; then
-  echo "liveness e2e: the whole-second file system needs root, mkfs.ext2 and a loop device; skipped" >&2
-  echo "liveness e2e: ok"
-  exit 0
-fi
-IMG=$WORK/ext2.img
-MNT=$WORK/ext2
-mkdir -p "$MNT"
-truncate -s 256M "$IMG"
-mkfs.ext2 -q -F -I 128 "$IMG" > /dev/null 2>&1
-if ! mount -o loop "$IMG" "$MNT" 2> "$WORK/mount.err"; then
-  echo "liveness e2e: this runner may not mount a loop image ($(head -c 200 "$WORK/mount.err")); the whole-second file system is skipped" >&2
-  echo "liveness e2e: ok"
-  exit 0
-fi
-trap 'umount "$MNT" 2> /dev/null || umount -l "$MNT" 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
-
 # next_second: until a new second has just begun, so that what follows at
 # once falls within one second of the file system's times.
 next_second() {
-  local now
+  local now i=0
   now=$(date +%s)
-  while [ "$(date +%s)" = "$now" ]; do sleep 0.01; done
+  while [ "$(date +%s)" = "$now" ]; do
+    i=$((i + 1))
+    [ "$i" -lt 300 ] || fail "the clock did not reach the next second"
+    sleep 0.01
+  done
   SECOND=$(date +%s)
 }
-# same_second WHAT: says so when the second of next_second has passed (the
-# run then shows nothing a whole-second file system does).
+# same_second WHAT: notes in IN_ONE_SECOND whether WHAT still came in the
+# second of next_second; when it did not, the run showed nothing that a
+# whole-second file system does, and is made again.
 same_second() {
-  [ "$(date +%s)" = "$SECOND" ] || echo "liveness e2e: $1 fell into the next second; the run proves less" >&2
+  if [ "$(date +%s)" != "$SECOND" ]; then
+    echo "liveness e2e: $1 fell into the next second; once more" >&2
+    IN_ONE_SECOND=no
+  fi
+}
+# in_one_second WHAT SCENARIO: SCENARIO N (its N-th try) until what it
+# changes falls within one second of setup's look; fails after 5 tries.
+in_one_second() {
+  local try
+  for try in 1 2 3 4 5; do
+    IN_ONE_SECOND=yes
+    "$2" "$try"
+    [ "$IN_ONE_SECOND" = yes ] && return
+  done
+  fail "$1 never fell within the second of setup's look in 5 tries: the whole-second file system was not tried"
 }
 
 # The list replaced by 3RDPARTY.DAT (as a DOS program names it) in the
 # second after setup looked for it and found none: setup finds it now.
-board_on "$MNT/a"
-rm "$TREE/LORD/3rdparty.dat"
-start_in "$KIT" ./setup
-wait_for "<-Do This First" 10
-next_second
-touch "$TREE/LORD/x" && rm "$TREE/LORD/x"
-tm send-keys -t t 2 Enter
-wait_for "Cannot find 3rdparty.dat" 5
-cp "$WORK/list" "$TREE/LORD/NEW.TMP" && mv "$TREE/LORD/NEW.TMP" "$TREE/LORD/3RDPARTY.DAT"
-same_second "the new list"
-keys x
-keys 2 Enter
-wait_for "The Hollow of the Korvane installed." 10
-grep -qF 'Go-HOTK.BAT /N* /E 1' "$TREE/LORD/3RDPARTY.DAT" || fail "the entry is not in the list"
-keys x q y
-expect_eq "$(wait_exit 10)" 0 "install into the list that came in the same second"
-expect_eq "$(ls "$TREE/LORD" | tr '\n' ' ')" "3RDPARTY.DAT Lognow.txt " "LORD after the install"
+new_list() {
+  board_on "$MNT/a$1"
+  rm "$TREE/LORD/3rdparty.dat"
+  start_in "$KIT" ./setup
+  wait_for "<-Do This First" 10
+  next_second
+  touch "$TREE/LORD/x" && rm "$TREE/LORD/x"
+  tm send-keys -t t 2 Enter
+  wait_for "Cannot find 3rdparty.dat" 5
+  cp "$WORK/list" "$TREE/LORD/NEW.TMP" && mv "$TREE/LORD/NEW.TMP" "$TREE/LORD/3RDPARTY.DAT"
+  same_second "the new list"
+  keys x
+  keys 2 Enter
+  wait_for "The Hollow of the Korvane installed." 10
+  grep -qF 'Go-HOTK.BAT /N* /E 1' "$TREE/LORD/3RDPARTY.DAT" || fail "the entry is not in the list"
+  keys x q y
+  expect_eq "$(wait_exit 10)" 0 "install into the list that came in the same second"
+  expect_eq "$(ls "$TREE/LORD" | tr '\n' ' ')" "3RDPARTY.DAT Lognow.txt " "LORD after the install"
+}
 
 # A DOS program makes its empty lock 3RDPARTY.DAX in the second in which
 # setup's install changed LORD's directory: the uninstall that follows
 # waits for it as for any other program's lock, and never makes its own
 # 3rdparty.daX beside it.
-board_on "$MNT/b"
-start_in "$KIT" ./setup
-wait_for "<-Do This First" 10
-next_second
-tm send-keys -t t 2 Enter
-wait_for "The Hollow of the Korvane installed." 5
-: > "$TREE/LORD/3RDPARTY.DAX"
-same_second "the DOS program's lock"
-keys x
-started=$(date +%s%N)
-tm send-keys -t t 3 Enter
-i=0
-until screen | grep -qF "The Hollow of the Korvane has been Un-Installed."; do
-  if [ -e "$TREE/LORD/3rdparty.daX" ] && [ -e "$TREE/LORD/3RDPARTY.DAX" ]; then
-    fail "a lock of setup beside the DOS program's 3RDPARTY.DAX"
+dos_lock() {
+  board_on "$MNT/b$1"
+  start_in "$KIT" ./setup
+  wait_for "<-Do This First" 10
+  next_second
+  tm send-keys -t t 2 Enter
+  wait_for "The Hollow of the Korvane installed." 5
+  : > "$TREE/LORD/3RDPARTY.DAX"
+  same_second "the DOS program's lock"
+  keys x
+  local started took i=0
+  started=$(date +%s%N)
+  tm send-keys -t t 3 Enter
+  until screen | grep -qF "The Hollow of the Korvane has been Un-Installed."; do
+    if [ -e "$TREE/LORD/3rdparty.daX" ] && [ -e "$TREE/LORD/3RDPARTY.DAX" ]; then
+      fail "a lock of setup beside the DOS program's 3RDPARTY.DAX"
+    fi
+    i=$((i + 1))
+    [ "$i" -lt 200 ] || fail "the uninstall did not end"
+    sleep 0.05
+  done
+  took=$(( ($(date +%s%N) - started) / 1000000 ))
+  [ "$took" -ge 2500 ] || fail "the uninstall waited $took ms: the DOS program's lock was not seen"
+  grep -qF 'Go-HOTK' "$TREE/LORD/3rdparty.dat" && fail "the entry stayed"
+  keys x q y
+  expect_eq "$(wait_exit 10)" 0 "uninstall past the DOS program's lock"
+  expect_eq "$(find "$TREE/LORD" -name '*X' -o -name '*.$$$*' | wc -l)" 0 "locks or new files left in LORD"
+}
+
+IMG=$WORK/ext2.img
+MNT=$WORK/ext2
+if [ "$(id -u)" -ne 0 ] || ! command -v mkfs.ext2 > /dev/null || ! command -v losetup > /dev/null; then
+  skipped "the whole-second file system: it needs root, mkfs.ext2 and a loop device"
+else
+  mkdir -p "$MNT"
+  truncate -s 256M "$IMG"
+  mkfs.ext2 -q -F -I 128 "$IMG" > /dev/null 2>&1
+  if ! mount -o loop "$IMG" "$MNT" 2> "$WORK/mount.err"; then
+    skipped "the whole-second file system: this runner may not mount a loop image ($(head -c 200 "$WORK/mount.err"))"
+  else
+    trap 'umount "$MNT" 2> /dev/null || umount -l "$MNT" 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
+    in_one_second "the new list" new_list
+    in_one_second "the DOS program's lock" dos_lock
   fi
-  i=$((i + 1))
-  [ "$i" -lt 200 ] || fail "the uninstall did not end"
-  sleep 0.05
-done
-took=$(( ($(date +%s%N) - started) / 1000000 ))
-[ "$took" -ge 2500 ] || fail "the uninstall waited $took ms: the DOS program's lock was not seen"
-grep -qF 'Go-HOTK' "$TREE/LORD/3rdparty.dat" && fail "the entry stayed"
-keys x q y
-expect_eq "$(wait_exit 10)" 0 "uninstall past the DOS program's lock"
-expect_eq "$(find "$TREE/LORD" -name '*X' -o -name '*.$$$*' | wc -l)" 0 "locks or new files left in LORD"
-echo "liveness e2e: ok"
+fi
+end_test liveness

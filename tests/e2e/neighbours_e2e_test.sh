@@ -43,7 +43,7 @@ leftovers() { find "$TREE" \( -name '*X' -o -name '*.$$$*' \) -printf '%P\n' | s
 
 # --- 1. the board's files stay the board's, whoever runs setup and whatever its umask ---
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv > /dev/null; then
-  echo "neighbours e2e: the runs as root and as a member of the board's group need root and setpriv; skipped" >&2
+  skipped "the runs as root and as a member of the board's group: they need root and setpriv"
 else
   for mask in 000 077; do
     for who in root member; do
@@ -94,6 +94,8 @@ if [ "$(id -u)" -eq 0 ]; then
   for f in DOORS/KORV/Korv2/Korvane.Cfg LORD/Lognow.txt DOORS/KORV/Go-HOTK.Bat; do
     expect_eq "$(access "$TREE/$f")" "$BBS_UID:$BBS_GID 644" "$f made by root"
   done
+else
+  skipped "what setup makes where nothing stood, run by root: it needs root"
 fi
 
 # --- 2. locks: another program's left-over lock, and a live holder of the kit ---
@@ -112,7 +114,8 @@ hold_lock() {
   rm -f "$WORK/held" "$WORK/let-go"
   mkfifo "$WORK/let-go"
   python3 - "$1" "$WORK/held" "$WORK/let-go" <<'PY' &
-import fcntl, os, sys
+import fcntl, os, signal, sys
+signal.alarm(120)  # ends it, should the test never let go
 fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
 fcntl.flock(fd, fcntl.LOCK_EX)
 os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
@@ -122,7 +125,7 @@ os.unlink(sys.argv[1])
 os.close(fd)
 PY
   holder=$!
-  until [ -e "$WORK/held" ]; do sleep 0.05; done
+  wait_until 10 "the holder to take $1" test -e "$WORK/held"
 }
 # let_go: the holder of hold_lock gives its lock back and ends.
 let_go() {
@@ -198,7 +201,7 @@ stopped_at() {
   upgrade_asks "$1"
   rm -f "$WORK/watching"
   python3 - "$1" "$pid" "$2" "$3" "$4" "$5" "$WORK/watching" <<'PY' &
-import ctypes, fnmatch, os, select, signal, struct, sys
+import ctypes, fnmatch, os, select, signal, struct, sys, time
 root, pid, sig, n, event, pattern, ready = sys.argv[1:]
 pid, n = int(pid), int(n)
 mask = {"made": 0x100, "placed": 0x80, "removed": 0x200}[event]  # IN_CREATE, IN_MOVED_TO, IN_DELETE
@@ -209,12 +212,15 @@ for d, _, _ in os.walk(root):
         sys.exit("cannot watch %s: %s" % (d, os.strerror(ctypes.get_errno())))
 open(ready, "w").close()
 seen = 0
+deadline = time.monotonic() + 120
 while True:
+    if time.monotonic() > deadline:
+        sys.exit("the watcher saw %d of the %d entries within 120 s" % (seen, n))
     if not select.select([fd], [], [], 0.1)[0]:
         try:
             os.kill(pid, 0)
         except ProcessLookupError:
-            sys.exit(3)  # the run ended before the moment
+            sys.exit("the run ended when the watcher had seen %d of the %d entries" % (seen, n))
         continue
     buf, at = os.read(fd, 65536), 0
     while at < len(buf):
@@ -228,9 +234,9 @@ while True:
                 sys.exit(0)
 PY
   local watcher=$!
-  until [ -e "$WORK/watching" ]; do sleep 0.01; done
+  wait_until 10 "the watcher of $1" test -e "$WORK/watching"
   keys y
-  wait "$watcher" || fail "upgrade ended before SIG$2 could reach it when the $(nth "$3") $5 was $4"
+  wait "$watcher" || fail "SIG$2 did not reach upgrade when the $(nth "$3") $5 was $4 (the watcher says why above)"
   wait_exit > /dev/null
   TREE=$1
   echo "upgrade stopped by SIG$2 when the $(nth "$3") $5 was $4 left: $(leftovers | wc -l) locks and new files;" \
@@ -254,12 +260,14 @@ unheld_leftovers() {
 # wait's bottom row never shows on the way (it would show for a lock that
 # somebody still held).
 rerun_without_wait() {
-  local start
+  local start i=0
   start=$(date +%s%N)
   upgrade_asks "$1"
   keys y
   until [ -s "$WORK/exit" ]; do
     row 25 | grep -qF "Waiting for" && fail "$2: the run after it waited on a lock"
+    i=$((i + 1))
+    [ "$i" -le 1200 ] || fail "$2: the upgrade after it did not end in 60 s"
     sleep 0.05
   done
   expect_eq "$(cat "$WORK/exit")" 0 "$2: the upgrade after it"
@@ -327,13 +335,14 @@ PY
 python3 - "$KIT/Korv2/Players.Krv" "$WORK/writing" "$WORK/stop-writing" <<'PY' &
 import os, sys, time
 open(sys.argv[2], "w").close()
+deadline = time.monotonic() + 120  # should the test never tell it to stop
 with open(sys.argv[1], "ab", buffering=0) as f:
-    while not os.path.exists(sys.argv[3]):
+    while not os.path.exists(sys.argv[3]) and time.monotonic() < deadline:
         f.write(b"\1" * 325)
         time.sleep(0.001)
 PY
 writer=$!
-until [ -e "$WORK/writing" ]; do sleep 0.05; done
+wait_until 10 "the old game to write" test -e "$WORK/writing"
 start_in "$KIT" ./upgrade
 wait_for "[Y/N]" 10
 keys y
@@ -350,4 +359,4 @@ keys y
 expect_eq "$(wait_exit 30)" 0 "upgrade once the old game has stopped"
 [ ! -e "$KIT/Korv2/Players.Krv" ] || fail "the 1.0 file stayed"
 expect_eq "$(stat -c %s "$KIT/Korv2/Player.Krv")" $((records * 327)) "every player the old game wrote"
-echo "neighbours e2e: ok"
+end_test neighbours

@@ -117,7 +117,8 @@ named=$(ends_with)
 # a program that tests a lock (flock -n) never finds it held by a report.
 for r in "setup --status" "upgrade --dry-run"; do
   set -- $r
-  (cd "$KIT" && DOS_DRIVE_C=$TREE timeout 20 strace -f -qq -e trace=flock -o "$WORK/trace" "./$1" "$2" \
+  # (LeakSanitizer does not run under a tracer: the sanitized build leaves it off here.)
+  (cd "$KIT" && DOS_DRIVE_C=$TREE ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 20 strace -f -qq -e trace=flock -o "$WORK/trace" "./$1" "$2" \
     < /dev/null > /dev/null 2>&1) || fail "$r under strace"
   [ ! -s "$WORK/trace" ] || fail "$r took a lock: $(head -3 "$WORK/trace")"
 done

@@ -1,7 +1,8 @@
 // The drives of a DOSBox configuration: any file ends in a list of mounts
 // on distinct drive letters, each an absolute host directory from a line of
-// the file, and the mounts found, written out again as plain mount lines,
-// read back as the same drives.
+// the file, and the mounts found, written out again as plain mount lines
+// among mounts of the same letters that DOSBox frees or refuses, read back
+// as the same drives, each from the line that mounts it.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -52,12 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(!n.why.empty());
   }
 
-  // The same drives from plain mount lines.
+  // The same drives from plain mount lines, each letter mounted on another
+  // directory first and freed (mount -u), then mounted on its own, then on
+  // another again, which DOSBox refuses: the drive is the mount between,
+  // from its very line.
   std::string again = "[autoexec]\n";
   bool plain = true;
   for (const platform::DosboxMount& m : drives.mounts) {
     plain = plain && Plain(m.host_dir) && m.letter != 'Z';
-    again += "mount " + std::string(1, m.letter) + " " + m.host_dir + (m.cdrom ? " -t cdrom" : "") + "\n";
+    const std::string letter(1, m.letter);
+    again += "mount " + letter + " /before\nmount -u " + letter + "\n";
+    again += "mount " + letter + " " + m.host_dir + (m.cdrom ? " -t cdrom" : "") + "\n";
+    again += "mount " + letter + " /after\n";
   }
   if (plain) {
     const platform::DosboxDrives back =
@@ -67,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(back.mounts[i].letter == drives.mounts[i].letter);
       FUZZ_CHECK(back.mounts[i].host_dir == drives.mounts[i].host_dir);
       FUZZ_CHECK(back.mounts[i].cdrom == drives.mounts[i].cdrom);
+      FUZZ_CHECK(back.mounts[i].line == static_cast<int>(4 * i + 4));
     }
   }
   return 0;

@@ -1,8 +1,9 @@
 // The add-on's lines in LORD's list: any bytes as 3rdparty.dat. setup's
 // install puts the game's entry on top and keeps every other line in its
-// order; uninstall takes out just the entry, and a second install gives the
-// first one's list again. upgrade replaces exactly the lines that are the
-// game's line of 1.0, and keeps every other line.
+// order; uninstall takes out just the entry (the game's launch lines, and
+// a title line only where it directly follows one), and a second install
+// gives the first one's list again. upgrade replaces exactly the lines
+// that are the game's line of 1.0, and keeps every other line.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,13 +35,16 @@ std::vector<std::string> Lines(fuzz::FuzzMachine& fm) {
   return lines;
 }
 
-// True when `part` is `whole` with some of its lines left out.
-bool Subsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
-  size_t at = 0;
-  for (const std::string& line : whole) {
-    if (at < part.size() && part[at] == line) ++at;
+// `lines` without the entry of the game whose launch lines end in `key`:
+// every such launch line, and each title line that directly follows one.
+std::vector<std::string> WithoutEntry(const std::vector<std::string>& lines, const std::string& key) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool launch = setup::IsOwnLaunchLine(key, lines[i]);
+    const bool title = lines[i] == kit::kTitleLine && i > 0 && setup::IsOwnLaunchLine(key, lines[i - 1]);
+    if (!launch && !title) out.push_back(lines[i]);
   }
-  return at == part.size();
+  return out;
 }
 
 void CheckSetup(uint8_t game, const std::string& list) {
@@ -64,9 +68,7 @@ void CheckSetup(uint8_t game, const std::string& list) {
   const std::vector<std::string> without = Lines(fm);
   const std::string key = kit::EntryKey(game);
   FUZZ_CHECK(found);
-  FUZZ_CHECK(Subsequence(without, before));
-  FUZZ_CHECK(std::none_of(without.begin(), without.end(),
-                          [&](const std::string& line) { return setup::IsOwnLaunchLine(key, line); }));
+  FUZZ_CHECK(without == WithoutEntry(before, key));
   bool again = true;
   FUZZ_CHECK(!fm.Run([&](platform::Dos&) { again = setup::RewriteList(s, true); }));
   FUZZ_CHECK(!again);

@@ -78,6 +78,8 @@ SEEDS = {
         "strings": b"\x00\x1b]0;title\x07\x1b]52;c;abc\x1b\\\x1bP+q\x1b\\\x1b[?1;2c",
         "lone_esc": b"\x01\x1b[\x1bO\x1b",
         "utf8": b"\x00\xc3\xa9\xe2\x98\xba\xc3(\xf0\x9f\x98\x80",
+        # Every byte that picks a sequence of the target's table, once.
+        "every_sequence": b"\x00" + bytes(range(0x20)) + bytes(range(0x7f, 0x100)),
     },
     "boot_time": {
         "proc_stat": proc_stat,
@@ -123,12 +125,18 @@ SEEDS = {
         "old_config": config(b"C:\\LORD", size=777),
         "player": player(b"Seth Able", b"The bard"),
     },
+    # The game's number, then what is typed for the Zmodem driver's path
+    # (nothing, a directory without or with its backslash, a file, the
+    # placeholder), then the file.
     "config": {
-        "good": config(b"C:\\LORD\\", reserved=b"\x01\x02\x03"),
-        "damaged": damaged,
-        "noise": noise,
-        "old_layout": config(b"C:\\LORD", size=777),
-        "long_names": config(b"c:\\bbs\\lord game\\" + b"d" * 230, sysop=b"s" * 255),
+        "good": b"\x01\x00" + config(b"C:\\LORD\\", reserved=b"\x01\x02\x03"),
+        "damaged": b"\x01\x01" + damaged,
+        "noise": b"\xc8\x00" + noise,
+        "old_layout": b"\x03\x02" + config(b"C:\\LORD", size=777),
+        "old_layout_game_1": b"\x01\x00" + config(b"C:\\LORD", size=777),
+        "long_names": b"\x01\x03" + config(b"c:\\bbs\\lord game\\" + b"d" * 230, sysop=b"s" * 255),
+        "driver_directory": b"\x0c\x00" + config(b"C:\\LORD\\", gsz=b"C:\\GSZ"),
+        "empty_game_0": b"\x00\x04",
     },
     "entry": {
         "others": b"\x01" + crlf(b"Call C:\\DOORS\\OTHER\\go.bat", b"Other door"),
@@ -136,6 +144,7 @@ SEEDS = {
         "game_10": b"\x0a" + crlf(own + b"0", title, own, title, title),
         "old_line": b"\x01" + crlf(b"Other", old, b"Other title", old),
         "odd_ends": b"\x01" + own + b"\n" + title + b"\rmore\x1aafter",
+        "hand_edited": b"\x01" + crlf(own, b"Other door", own + b"2", title, title),
     },
     "dosbox_conf": {
         "plain": b"\xff[sdl]\nfullscreen=false\n[autoexec]\nmount c ~/dosbox/c\nc:\ncd lord\n",

@@ -1,7 +1,7 @@
 // The real host's primitives on real files in a scratch tree: who holds a
 // file, removing the very entry a waiter saw, entries reached only in the
 // directory handed, and the files removed when a signal ends the program,
-// however many there are.
+// however many there are, by the process that made them only.
 #include "host/posix_host_fs.h"
 
 #include <fcntl.h>
@@ -217,6 +217,55 @@ TEST(ExitMarkTest, EveryOwnedFileIsRemovedAtASignalHoweverMany) {
   std::set<std::string> left;
   for (const auto& e : fs::directory_iterator(t.root())) left.insert(e.path().filename());
   EXPECT_EQ(left, stay);
+}
+
+// A child made by fork inherits its parent's exit marks with its memory:
+// a signal that ends the child removes the files the child made itself,
+// and none of its parent's, which go when a signal ends the parent.
+TEST(ExitMarkTest, AChildMadeByForkRemovesOnlyItsOwnFiles) {
+  TempTree t;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(ready[0]);
+    PosixHostFs host;
+    int dir = -1;
+    if (host.OpenRoot(t.root(), &dir) != 0) _exit(199);
+    auto make = [&](const std::string& name) {
+      int fd = -1;
+      if (host.Open(dir, name + ".new", HostOpen::kCreateOwned, false, &fd) != 0 || host.Close(fd) != 0) _exit(200);
+      if (host.Open(dir, name + ".loX", HostOpen::kCreateExclusive, false, &fd) != 0 ||
+          host.MarkForExit(dir, name + ".loX", fd, true) != 0) {
+        _exit(201);
+      }
+    };
+    make("parent");
+    const pid_t child = fork();
+    if (child < 0) _exit(202);
+    if (child == 0) {
+      make("child");
+      raise(SIGTERM);
+      _exit(203);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) _exit(204);
+    if (write(ready[1], "r", 1) != 1) _exit(205);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char r = 0;
+  const bool child_ended = read(ready[0], &r, 1) == 1;
+  close(ready[0]);
+  const std::vector<std::string> after_child = Names(t);
+  kill(pid, child_ended ? SIGTERM : SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(child_ended) << "status " << status;
+  EXPECT_EQ(after_child, (std::vector<std::string>{"parent.loX", "parent.new"}));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(Names(t), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using namespace testing_support;
 using platform::Dos;
 
 // What a rewrite writes: lines with CR LF, records as they are, and
-// nothing at all when the build declines.
+// nothing at all when the build declines, whose locks go back at once.
 TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
   Machine m;
   kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
@@ -30,12 +30,28 @@ TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
   });
   EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
 
-  kit::RewriteFile(*m.dos, kit::Rewrite{.target = "C:\\out.txt"}, [](kit::NewFile& out) {
+  // A build that declines (upgrade finds a configuration that setup saved
+  // in the new layout since its look) leaves its target as it is, and its
+  // locks go back at once, though another rewrite of its batch still
+  // waits with its own: another program that waits for them does not wait
+  // for the batch.
+  kit::RewriteBatch batch(*m.dos);
+  batch.Add(kit::Rewrite{.target = "C:\\other.txt", .locks = {"C:\\other.txt"}}, [](kit::NewFile& out) {
+    out.WriteLn("other");
+    return true;
+  });
+  batch.Add(kit::Rewrite{.target = "C:\\out.txt", .locks = {"C:\\out.txt", "C:\\Temp.WWW"}}, [](kit::NewFile& out) {
     out.WriteLn("never");
     return false;
   });
-  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
-  EXPECT_EQ(m.tree.Files().size(), 1u);  // no new file left beside it
+  EXPECT_TRUE(m.tree.Exists("other.txX"));
+  EXPECT_FALSE(m.tree.Exists("out.txX"));
+  EXPECT_FALSE(m.tree.Exists("Temp.WWX"));
+  batch.Commit();
+  // No new file, and no lock, left beside them.
+  EXPECT_EQ(m.tree.Files(),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"other.txt", "other\r\n"}, {"out.txt", "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz"}}));
 }
 
 // A group commit: the new files that wait never take more room than the

@@ -64,6 +64,10 @@ TEST_F(LordFilesTest, ListCases) {
       {"two games side by side", Crlf({kOwn1, kTitle, kOwn12, kTitle}), 12, true, Crlf({kOwn12, kTitle, kOwn1, kTitle}),
        true},
       {"a lone title line stays", Crlf({kOther, kTitle}), 1, false, Crlf({kOther, kTitle}), false},
+      // Edited by hand: the game's launch line, then another add-on's, then
+      // another game's entry, whose title line stays.
+      {"a launch line not followed by its title", Crlf({kOwn1, kOther, kOwn12, kTitle}), 1, false,
+       Crlf({kOther, kOwn12, kTitle}), true},
       {"another case is another line", Crlf({"Call C:\\DOORS\\KORV\\go-hotk.bat /N* /E 1", kTitle + " "}), 1, false,
        Crlf({"Call C:\\DOORS\\KORV\\go-hotk.bat /N* /E 1", kTitle + " "}), false},
       {"the key inside another line does not count", Crlf({"Call X.BAT Go-HOTK.BAT /N* /E 1 extra"}), 1, false,
