@@ -13,16 +13,6 @@ namespace {
 // DOS refuses to delete a directory or a read-only file.
 bool DeleteRefused(const HostStat& entry) { return entry.is_dir() || (entry.is_regular() && !entry.owner_writable); }
 
-// A DOS name with a to z in capitals: two names are the same to DOS when
-// these are equal.
-std::string FoldDosName(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 // A directory unchanged since `kept` was read: the same directory, and
 // its times as they were (every entry made, renamed or removed in it sets
 // them).
@@ -36,6 +26,14 @@ bool Unchanged(const HostStat& kept, const HostStat& now) {
 constexpr int64_t kSettledNs = 10 * 1000 * 1000;
 
 }  // namespace
+
+std::string FoldDosName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
 
 std::string HostJoin(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
@@ -415,6 +413,11 @@ DosError DosFiles::HostPath(const DosName& name, std::string* host) {
   if (DosError err = Resolve(name, &r); err != DosError::kOk) return err;
   *host = r.host;
   return DosError::kOk;
+}
+
+std::string DosFiles::DosKey(const DosName& name) const {
+  auto path = name.fits() ? ParseDosPath(name.text(), cwd_) : std::nullopt;
+  return path ? FoldDosName(DosPathText(*path)) : std::string();
 }
 
 DosFiles::Diagnosis DosFiles::Diagnose(const DosName& name) {

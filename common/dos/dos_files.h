@@ -44,6 +44,9 @@ struct FileVersion {
   bool operator==(const FileVersion&) const = default;
 };
 
+/// A DOS name with a to z in capitals: two names are the same to DOS when
+/// these are equal.
+std::string FoldDosName(std::string_view name);
 /// `name` in the host directory `dir`.
 std::string HostJoin(const std::string& dir, const std::string& name);
 /// The host directory that holds the host path `path`.
@@ -171,6 +174,10 @@ class DosFiles {
 
   /// The host path that `name` stands for, whether or not it exists.
   [[nodiscard]] DosError HostPath(const DosName& name, std::string* host);
+  /// The full DOS name of `name`, its letters a to z in capitals: two names
+  /// that DOS takes for one give the same key ("C:\LORD\3RDPARTY.DAX").
+  /// Empty when `name` is no DOS name.
+  std::string DosKey(const DosName& name) const;
   /// The explanation of the last refusal that needs one (kNameTwins),
   /// taken: empty when there is none.
   std::string TakeNote();

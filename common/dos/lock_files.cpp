@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/cp437.h"
 #include "dos/replace_files.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ std::string ForeignLockHolder(std::string_view content) {
 }
 
 LockFiles::~LockFiles() {
-  for (const auto& [host, held] : held_) (void)files_.host().Close(held.fd);
+  for (const auto& [key, held] : held_) (void)files_.host().Close(held.fd);
 }
 
 // The lock is made whole (its content written, the host's lock on it taken)
@@ -119,8 +120,9 @@ DosError LockFiles::Take(const DosName& lock) {
   }
   ReplaceFiles::SweepLeftovers(files_, r, {}, &names);
   // A handle kept from a run of this process that was stopped dead.
-  if (auto old = held_.find(r.host); old != held_.end()) (void)fs.Close(old->second.fd);
-  held_[r.host] = Held{fd, made, r.dir, r.name};
+  const std::string key = files_.DosKey(lock);
+  if (auto old = held_.find(key); old != held_.end()) (void)fs.Close(old->second.fd);
+  held_[key] = Held{fd, made, r.dir, r.name, r.parent};
   return DosError::kOk;
 }
 
@@ -223,10 +225,28 @@ DosError LockFiles::Break(const DosName& lock, const LockLook& look) {
   return DosErrorFromErrno(err != 0 ? err : closed, IoKind::kOther);
 }
 
+DosError LockFiles::StillAlone(const DosName& lock, std::string* own, std::string* twin) {
+  auto it = held_.find(files_.DosKey(lock));
+  if (it == held_.end()) return DosError::kOk;
+  DosFiles::Resolved at;
+  at.dir = it->second.dir;
+  at.name = it->second.name;
+  at.parent = it->second.parent;
+  std::vector<std::string> names;
+  if (files_.EntriesAnswering(at, &names) <= 1) return DosError::kOk;
+  *own = it->second.name;
+  const auto mine = Utf8ToCp437(it->second.name);
+  for (const std::string& name : names) {
+    const auto dos = Utf8ToCp437(name);
+    if (name != it->second.name && dos && mine && FoldDosName(*dos) == FoldDosName(*mine)) *twin = name;
+  }
+  return DosError::kFileExists;
+}
+
+// The lock this process holds is known by its DOS name, so that it is
+// given back even where another entry has come to answer to that name.
 DosError LockFiles::Give(const DosName& lock) {
-  std::string host;
-  if (DosError err = files_.HostPath(lock, &host); err != DosError::kOk) return err;
-  auto it = held_.find(host);
+  auto it = held_.find(files_.DosKey(lock));
   if (it == held_.end()) {
     DosFileInfo info;
     if (files_.GetAttributes(lock, &info) != DosError::kOk || info.is_dir) return DosError::kOk;
@@ -246,7 +266,7 @@ DosError LockFiles::Give(const DosName& lock) {
 }
 
 void LockFiles::GiveAll() {
-  for (const auto& [host, held] : held_)
+  for (const auto& [key, held] : held_)
     ReplaceFiles::RemoveOwn(files_.host(), held.dir->fd(), held.name, held.file, held.fd);
   held_.clear();
 }

@@ -68,8 +68,16 @@ class LockFiles {
   /// has changed meanwhile or is held again, so the waiter looks again.
   /// kAccessDenied for a directory or a read-only file, as DOS deletes.
   [[nodiscard]] DosError Break(const DosName& lock, const LockLook& look);
+  /// Whether the lock `lock` that this process holds still stands alone:
+  /// kOk, or kFileExists when another entry of its directory now answers
+  /// to its DOS name (another program made its twin in another case, as a
+  /// DOS program that took the lock believes it holds it), with `*twin`
+  /// that entry's host name and `*own` this lock's. A rewrite asks it at
+  /// the last moment before it puts anything in place.
+  [[nodiscard]] DosError StillAlone(const DosName& lock, std::string* own, std::string* twin);
   /// Gives a lock this process holds back: its file goes, if it still is
-  /// the one it made. A lock it does not hold is deleted if it is there.
+  /// the one it made, whatever stands beside it. A lock it does not hold is
+  /// deleted if it is there.
   [[nodiscard]] DosError Give(const DosName& lock);
   /// Gives every lock this process holds back, on the way out. Best
   /// effort: nothing here may stop the program from ending.
@@ -81,11 +89,12 @@ class LockFiles {
     HostStat file;
     HostDirRef dir;  // the directory it was made in
     std::string name;
+    std::string parent;  // that directory's host path
   };
 
   DosFiles& files_;
   std::string program_;
-  std::map<std::string, Held> held_;  // by host path
+  std::map<std::string, Held> held_;  // by DOS name (DosFiles::DosKey)
   uint64_t own_names_ = 0;            // names of its own made, for lock files made whole
 };
 

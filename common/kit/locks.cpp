@@ -1,5 +1,8 @@
 #include "kit/locks.h"
 
+#include "dos/cp437.h"
+#include "dos/printed_lines.h"
+
 #include <cmath>
 
 namespace kit {
@@ -144,6 +147,23 @@ void ClearDeadLock(Dos& dos, const DosName& name) {
   if (dos.locks().Look(lock, &look) == DosError::kOk && look.dead()) {
     (void)dos.locks().Break(lock, look);
   }
+}
+
+void CheckLockAlone(Dos& dos, const DosName& name, const std::source_location& where, int step) {
+  const DosName lock = LockName(name);
+  std::string own, twin;
+  if (dos.locks().StillAlone(lock, &own, &twin) == DosError::kOk) return;
+  std::string dir;
+  (void)dos.files().HostDirectoryOf(lock, &dir);
+  const std::string& path = dos.program_path();
+  const std::string program = path.substr(path.find_last_of("\\:") + 1);
+  dos.Fail(DosError::kAccessDenied, where, step,
+           "Another program took the lock " + platform::Shown(lock.text()) + " while " + program + " held it: \"" +
+               platform::Printable(twin) + "\" stands beside \"" + platform::Printable(own) + "\" in " +
+               platform::Printable(dir) + ", and that program may be writing " + platform::Shown(name.text()) +
+               " now. Nothing was changed, and its lock is left to it. Run " + program +
+               " again once the other program is done.",
+           name.text());
 }
 
 bool RequireFile(Dos& dos, const DosName& name) {

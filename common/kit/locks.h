@@ -52,6 +52,14 @@ void ReleaseLock(Dos& dos, const DosName& name);
 /// passes over `name` without taking its lock. Best effort: anything else
 /// is left as it is.
 void ClearDeadLock(Dos& dos, const DosName& name);
+/// At the last moment before a rewrite under the lock of `name` puts its
+/// new file in place: when another entry has come to answer to the lock
+/// file's DOS name since it was taken (another program made it in another
+/// case, and believes it holds the lock), nothing is put in place and the
+/// program ends with runtime error 5 at the place of `where` and `step`; the note names
+/// the other program's lock as live. Its own lock file goes with the end,
+/// and the other one stays.
+void CheckLockAlone(Dos& dos, const DosName& name, const std::source_location& where, int step);
 /// Takes the lock of an existing file and returns true; when the file is
 /// missing, says so on the screen and ends the program with exit code 0.
 bool RequireFile(Dos& dos, const DosName& name);

@@ -7,7 +7,7 @@ namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
-enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory };
+enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory, kLockAlone };
 
 // Gives back the locks of a rewrite, in the order it asks for.
 void ReleaseLocks(Dos& dos, const Rewrite& how) {
@@ -230,6 +230,12 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
     files.push_back(p.file.get());
   }
   NewFile::Sync(dos_, files);
+  // A lock that another program has come to believe it holds as well (its
+  // twin in another case, made since) keeps everything of the group from
+  // its place: the last look before the first rename.
+  for (Pending& p : batch) {
+    for (const DosName& lock : p.how.locks) CheckLockAlone(dos_, lock, p.file->where(), kLockAlone);
+  }
   std::vector<NewFile*> one_per_directory;
   for (Pending& p : batch) {
     p.file->Replace(p.read);

@@ -76,6 +76,8 @@ class NewFile {
   uint64_t size() const { return size_; }
   /// The host directory the file lies in (empty before it is made).
   std::string directory() const { return sibling_.directory(); }
+  /// The place of the rewrite's caller, where its failures end the program.
+  const std::source_location& where() const { return where_; }
   /// That directory, as it was opened when the file was made.
   const platform::HostDirRef& directory_handle() const { return sibling_.dir; }
 

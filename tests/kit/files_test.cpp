@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "kit/frame.h"
+#include "kit/rewrite.h"
 #include "kit/text.h"
 #include "machine.h"
 
@@ -246,6 +248,47 @@ TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
     EXPECT_EQ(locks, std::vector<std::string>{"LORD/3rdparty.daX"}) << c.what << ": ours alone, once broken";
     m.fs.on_op = nullptr;
   }
+}
+
+// A twin that appears beside a lock this program holds, after its own look
+// (another program made the lock in another case, and believes it holds
+// it), keeps the rewrite from its place at the last look before the
+// rename: nothing changes, only this program's own lock file goes, the
+// other's stays, and the note names it as live.
+TEST(LockTwinTest, ATwinThatAppearsUnderTheLockChangesNothing) {
+  Machine m;
+  m.tree.Put("LORD/3rdparty.dat", "other\r\n");
+  m.tree.MakeDir("DOORS/KORV/Korv1");
+  std::string twin;
+  m.fs.on_op = [&](const std::string& op, const std::string&) {
+    if (op != "sync" || !twin.empty()) return;
+    for (const auto& e : std::filesystem::directory_iterator(m.tree.Path("LORD"))) {
+      std::string name = e.path().filename();
+      std::string lower = name;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (lower != "3rdparty.dax") continue;
+      for (char& ch : name) ch = std::isupper(static_cast<unsigned char>(ch)) ? std::tolower(ch) : std::toupper(ch);
+      twin = "LORD/" + name;
+    }
+    m.tree.Put(twin, "");
+  };
+  auto end = m.Run([&](platform::Dos& dos) {
+    kit::RewriteFile(dos, kit::Rewrite{.target = "C:\\LORD\\3rdparty.dat", .locks = {"C:\\LORD\\3rdparty.dat"}},
+                     [](kit::NewFile& out) {
+                       out.WriteLn("new");
+                       return true;
+                     });
+  });
+  m.fs.on_op = nullptr;
+  ASSERT_FALSE(twin.empty());
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->code, 5);
+  EXPECT_NE(OneLine(end->text).find("Another program took the lock C:\\LORD\\3rdparty.daX"), std::string::npos)
+      << end->text;
+  EXPECT_NE(OneLine(end->text).find("Nothing was changed, and its lock is left to it."), std::string::npos)
+      << end->text;
+  std::vector<std::pair<std::string, std::string>> left = m.tree.Files();
+  EXPECT_EQ(left, (std::vector<std::pair<std::string, std::string>>{{twin, ""}, {"LORD/3rdparty.dat", "other\r\n"}}));
 }
 
 // A holder of the kit that lives keeps its lock however long it holds it:
