@@ -322,24 +322,30 @@ int PosixHostFs::StatAt(int dir, const std::string& name, bool follow, HostStat*
 }
 
 // The directory is listed through a handle of its own ("." of it), so the
-// caller's handle keeps its place.
+// caller's handle keeps its place, read with getdents64 into a buffer of
+// its own: the C library's directory stream would look at the handle's
+// flags and state three times more for nothing.
 int PosixHostFs::ListDir(int dir, std::vector<std::string>* names) {
   const int f = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (f < 0) return errno;
-  DIR* d = ::fdopendir(f);
-  if (d == nullptr) {
-    const int err = errno;
-    ::close(f);
-    return err;
-  }
   names->clear();
-  errno = 0;
-  while (struct dirent* e = ::readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names->emplace_back(e->d_name);
+  alignas(8) char buf[32768];
+  int err = 0;
+  for (;;) {
+    const ssize_t n = ::getdents64(f, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : 0;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      names->emplace_back(e->d_name);
+    }
   }
-  const int err = errno;
-  ::closedir(d);
+  ::close(f);
   return err;
 }
 
