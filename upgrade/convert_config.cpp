@@ -49,10 +49,4 @@ void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
   });
 }
 
-void ConvertConfig(Dos& dos, uint8_t n) {
-  kit::RewriteBatch batch(dos);
-  ConvertConfig(batch, dos, n);
-  batch.Commit();
-}
-
 }  // namespace upgrade

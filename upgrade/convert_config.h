@@ -30,7 +30,5 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name);
 /// file's lock; one already in the 1.5 layout is left as it is. A file that
 /// cannot be converted ends the program.
 void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
-/// The same, committed at once.
-void ConvertConfig(Dos& dos, uint8_t n);
 
 }  // namespace upgrade

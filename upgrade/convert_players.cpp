@@ -65,10 +65,4 @@ void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
       where);
 }
 
-void ConvertPlayers(Dos& dos, uint8_t n) {
-  kit::RewriteBatch batch(dos);
-  ConvertPlayers(batch, dos, n);
-  batch.Commit();
-}
-
 }  // namespace upgrade

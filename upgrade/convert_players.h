@@ -60,7 +60,5 @@ Text OldPlayerFileName(const Dos& dos, uint8_t n);
 /// that was converted. A file that cannot be converted, or that changed
 /// meanwhile, ends the program.
 void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
-/// The same, committed at once.
-void ConvertPlayers(Dos& dos, uint8_t n);
 
 }  // namespace upgrade

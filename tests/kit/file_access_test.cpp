@@ -176,9 +176,9 @@ const Rewritten kRewrites[] = {
      }},
     {"upgrade: LORD's list", "LORD/3rdparty.dat", "LORD/3rdparty.dat", [](Dos& d) { upgrade::ConvertEntry(d, 2); }},
     {"upgrade: a configuration", "DOORS/KORV/Korv2/Korvane.Cfg", "DOORS/KORV/Korv2/Korvane.Cfg",
-     [](Dos& d) { upgrade::ConvertConfig(d, 2); }},
+     [](Dos& d) { upgrade_testing::ConvertConfigAlone(d, 2); }},
     {"upgrade: a player file", "DOORS/KORV/Korv2/Player.Krv", "DOORS/KORV/Korv2/Players.Krv",
-     [](Dos& d) { upgrade::ConvertPlayers(d, 2); }},
+     [](Dos& d) { upgrade_testing::ConvertPlayersAlone(d, 2); }},
 };
 
 TEST(FileAccessTest, ARewrittenFileKeepsItsOwnerGroupPermissionsAndAcl) {

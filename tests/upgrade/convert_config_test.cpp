@@ -14,7 +14,7 @@ using namespace upgrade_testing;
 const std::string kCfg = GameRel(4) + "Korvane.Cfg";
 
 std::optional<ProgramEnded> Convert(Machine& m) {
-  return m.Run([](platform::Dos& d) { upgrade::ConvertConfig(d, 4); });
+  return m.Run([](platform::Dos& d) { ConvertConfigAlone(d, 4); });
 }
 
 TEST(ConvertConfig, EveryRecordGetsGszPathAndKeepsItsBytes) {

@@ -17,7 +17,7 @@ const std::string kOld = GameRel(3) + "Players.Krv";
 const std::string kNew = GameRel(3) + "Player.Krv";
 
 std::optional<ProgramEnded> Convert(Machine& m) {
-  return m.Run([](platform::Dos& d) { upgrade::ConvertPlayers(d, 3); });
+  return m.Run([](platform::Dos& d) { ConvertPlayersAlone(d, 3); });
 }
 
 // A player of version 1.0 and the record version 1.5 makes of it, byte for

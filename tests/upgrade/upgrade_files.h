@@ -1,5 +1,6 @@
 // Small builders for the tests of upgrade: version 1.0 records and the
-// records they become, the lines of LORD's list, and a run of the program.
+// records they become, the lines of LORD's list, a conversion on its own
+// and a run of the program.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <string>
 
 #include "bbs.h"
+#include "kit/rewrite.h"
 #include "machine.h"
+#include "upgrade/convert_config.h"
+#include "upgrade/convert_players.h"
 #include "upgrade/upgrade_flow.h"
 
 namespace upgrade_testing {
@@ -90,6 +94,19 @@ inline std::string NewPlayer(const Player& p) {
   r += Field(p.text, 255);              // 70..325
   r += '\0';                            // 326, new in 1.5
   return r;
+}
+
+/// Game n's configuration, or its player file, converted in a batch of
+/// its own, committed at once (a run converts every game's in one batch).
+inline void ConvertConfigAlone(platform::Dos& dos, uint8_t n) {
+  kit::RewriteBatch batch(dos);
+  upgrade::ConvertConfig(batch, dos, n);
+  batch.Commit();
+}
+inline void ConvertPlayersAlone(platform::Dos& dos, uint8_t n) {
+  kit::RewriteBatch batch(dos);
+  upgrade::ConvertPlayers(batch, dos, n);
+  batch.Commit();
 }
 
 /// Runs the whole program with `keys` typed at the question.
