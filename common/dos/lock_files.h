@@ -6,7 +6,10 @@
 // as it holds it: the host gives that back by itself when its holder ends,
 // however it ends, so a waiter can tell a live holder from a dead one, also
 // on a file system that several machines share. Any lock file that somebody
-// holds the host's lock on is live, whoever made it.
+// holds the host's lock on is live, whoever made it. The rule that tells
+// live from dead is stated once, at LockFiles::Look; the lock protocol
+// (make, look, break, give back) is written once, here, over the seam's
+// primitives.
 #pragma once
 
 #include <map>

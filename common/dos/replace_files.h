@@ -3,8 +3,9 @@
 // (fsync), renamed over the old one in one step (rename), and its directory
 // pushed to the disk (fsync of the directory). The new files of runs that
 // ended are swept from the directory; a run that ends removes its own
-// unfinished ones. The steps are the kit's (kit/rewrite.h puts them in
-// order); the DOS services they stand on are DosFiles'.
+// unfinished ones. This is the one place that states those steps and the
+// rule of the sweep; kit/rewrite.h puts them in order, and the DOS
+// services they stand on are DosFiles'.
 #pragma once
 
 #include <cstdint>

@@ -19,18 +19,15 @@ long StaleLockSeconds();
 
 /// The lock file's name: `name` with its last character replaced by "X".
 DosName LockName(const DosName& name);
-/// Creates the lock file of `name` with an exclusive create (O_CREAT |
-/// O_EXCL) and holds it, waiting while any entry has its name. A lock file
-/// that somebody holds the host's lock (flock) on is waited on for as long
-/// as it takes (after kStaleLockTicks the bottom row says who holds it and
-/// that Ctrl-C ends the wait); one that has no live holder (a lock of the
-/// kit, or any lock file from before the machine started, that nobody holds
-/// the host's lock on) is removed at once. Any other entry (another
-/// program's lock that nobody holds) that stands unchanged for
-/// kStaleLockTicks is removed as stale: that very entry, a link itself and
-/// never what it points to. The wait sleeps between two looks, and Ctrl-C
-/// (DOS's Ctrl-Break) ends it. An entry that cannot be removed ends the
-/// program.
+/// Takes the lock of `name` (LockFiles::Take), waiting while any entry has
+/// its name. What stands there is judged by LockFiles::Look, the one place
+/// that tells a live holder from a dead one: a live one is waited on for
+/// as long as it takes (after kStaleLockTicks the bottom row says who holds
+/// it and that Ctrl-C ends the wait); a dead one is broken at once
+/// (LockFiles::Break); one whose holder cannot be told is broken once that
+/// very entry has stood kStaleLockTicks; one that is no file ends the
+/// program. The wait sleeps between two looks, and Ctrl-C (DOS's
+/// Ctrl-Break) ends it. An entry that cannot be removed ends the program.
 void AcquireLock(Dos& dos, const DosName& name);
 /// The words of the bottom row while a live holder keeps the lock file
 /// `lock`, as its file names the holder: at most 79 columns, whatever the

@@ -1,9 +1,9 @@
-// The one way the kit changes a file that holds data: the new content is
-// built whole in a new file beside the old one, pushed to the disk (fsync)
-// and put in the old one's place in one step (rename, then an fsync of the
-// directory), under the lock files it is handed.
-// A crash, a kill, a full disk or a power failure at any moment leaves the
-// target with its old or its new content, never a mix or nothing.
+// The one way the kit changes a file that holds data, under the lock files
+// it is handed: the replacement of dos/replace_files.h (where its steps are
+// stated), its steps here put in order, many rewrites sharing their waits
+// for the disk. A crash, a kill, a full disk or a power failure at any
+// moment leaves the target with its old or its new content, never a mix
+// or nothing.
 #pragma once
 
 #include <cstdint>
