@@ -4,6 +4,9 @@
 # scratch directory that goes, with the tmux server, when the test ends.
 set -eu
 BIN=$(cd "$1" && pwd)
+# kit_version: the version the programs tell, from its one place in the
+# source tree.
+kit_version() { bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/version"; }
 WORK=$(mktemp -d)
 trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 

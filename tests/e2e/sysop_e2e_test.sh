@@ -49,7 +49,7 @@ for prog in setup upgrade; do
   done
   start_in "$KIT" "./$prog --version"
   expect_eq "$(wait_exit)" 0 "$prog --version"
-  screen | grep -qF "$prog (Hollow of the Korvane installation kit) 1.5" || fail "$prog --version"
+  screen | grep -qxF "$prog (Hollow of the Korvane installation kit) $(kit_version)" || fail "$prog --version"
   start_in "$KIT" "./$prog --frobnicate"
   expect_eq "$(wait_exit)" 2 "$prog with an unknown argument"
   screen | grep -qF "$prog: unknown argument '--frobnicate'; see $prog --help." || fail "$prog: no word of the argument"
