@@ -44,6 +44,10 @@ for machine in x86_64 arm64; do
   expect_eq "$(tar -tvzf "$archive" | awk '{ print $1, $6 }' | grep -E ' (setup|upgrade)$' | cut -c1-10 | sort -u)" \
     "-rwxr-xr-x" "$machine: the programs' modes"
 
+  # Nothing in the programs of where the source and build trees stood, so
+  # that the same sources give the same programs anywhere.
+  ! tar -xzf "$archive" -O setup upgrade | grep -qaF "$root/" || fail "$machine: the programs name the tree $root"
+
   # The plain README: nothing of Markdown's marks left.
   tar -xzf "$archive" -O README.txt > "$WORK/README.txt"
   ! grep -nE '^```|\]\(|^#' "$WORK/README.txt" || fail "$machine: Markdown left in README.txt"
