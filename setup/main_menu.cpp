@@ -16,7 +16,7 @@ namespace setup {
 
 const platform::ProgramInfo kProgramInfo{
     "setup",
-    "1.5",
+    KIT_VERSION,
     "setup is the full-screen menu of the LORD add-on \"Hollow of the Korvane\" for a terminal of at least "
     "80 x 25. It configures a game (LORD's directory, the sysop's name, the Zmodem driver), chooses the game "
     "number, enters the add-on into LORD's list of add-ons (3rdparty.dat) and posts a news item into "

@@ -14,7 +14,7 @@ namespace upgrade {
 
 const platform::ProgramInfo kProgramInfo{
     "upgrade",
-    "1.5",
+    KIT_VERSION,
     "upgrade converts what version 1.0 of the LORD add-on \"Hollow of the Korvane\" left behind, for the "
     "games 0 to 255 at once: each game's line in LORD's list of add-ons (3rdparty.dat) becomes the launch "
     "line of version 1.5, each Korv<n>\\Players.Krv becomes Korv<n>\\Player.Krv, and each 1.0 "

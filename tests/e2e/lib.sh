@@ -4,6 +4,14 @@
 # scratch directory that goes, with the tmux server, when the test ends.
 set -eu
 BIN=$(cd "$1" && pwd)
+# The programs of a build for another machine run under its emulator:
+# KIT_EMULATOR names it (qemu-aarch64 for arm64), and a test that can run
+# them so starts each program as `$RUN ./setup`. RUN is empty for the
+# machine's own programs.
+RUN=${KIT_EMULATOR:+$(command -v "$KIT_EMULATOR")}
+# kit_version: the version the programs tell, from its one place in the
+# source tree.
+kit_version() { bash "$(dirname "${BASH_SOURCE[0]}")/../../scripts/version"; }
 WORK=$(mktemp -d)
 trap 'cleanup_tmux; rm -rf "$WORK"' EXIT
 

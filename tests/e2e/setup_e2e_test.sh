@@ -13,7 +13,7 @@ printf '`2  The Daily Happenings....\r\nsecond\r\nthird\r\nfourth\r\nfifth line 
 export DOS_DRIVE_C=$TREE
 
 # --- the menu, the selection and the quit question ---
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "Hit any key for the main menu."
 [ -d "$KIT/Korv1" ] || fail "the directory of game 1 was not created"
 keys x
@@ -101,7 +101,7 @@ leftover=$(find "$TREE" -name '*X' -o -name '*.$$$' | grep -v '/setup$' || true)
 [ -z "$leftover" ] || fail "left behind: $leftover"
 
 # --- Ctrl-C: ^C, exit code 255, the terminal given back ---
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys C-c
 wait_for "^C"
@@ -109,7 +109,7 @@ expect_eq "$(wait_exit)" 255 "exit code after Ctrl-C"
 grep -q ' icanon' "$WORK/stty" || fail "Ctrl-C left the terminal raw"
 
 # --- a lone Esc opens the quit question ---
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys Escape
 wait_for "Quit?  (Y/n)"
@@ -120,7 +120,7 @@ expect_eq "$(wait_exit)" 0 "exit code after Esc, y"
 tm kill-session -t t 2>/dev/null || true
 rm -f "$WORK/exit"
 tm new-session -d -s t -x 60 -y 20 -c "$KIT" \
-  "env LANG=C.UTF-8 TERM=xterm-256color ./setup; echo \$? > '$WORK/exit'; sleep 600"
+  "env LANG=C.UTF-8 TERM=xterm-256color $RUN ./setup; echo \$? > '$WORK/exit'; sleep 600"
 wait_for "at least 80 x 25"
 tm resize-window -t t -x 80 -y 25
 wait_for "<-Do This First"
@@ -130,14 +130,14 @@ expect_eq "$(wait_exit)" 0 "exit code after a resize"
 # --- no terminal, no drive: one line, exit code 1, nothing touched ---
 rm -rf "$KIT/Korv1"
 set +e
-msg=$(cd "$KIT" && ./setup < /dev/null 2>&1 >/dev/null)
+msg=$(cd "$KIT" && $RUN ./setup < /dev/null 2>&1 >/dev/null)
 code=$?
 set -e
 expect_eq "$code" 1 "exit code without a terminal"
 echo "$msg" | grep -q "terminal" || fail "no word of the terminal: $msg"
 [ ! -e "$KIT/Korv1" ] || fail "a file was touched without a terminal"
 mkdir -p "$WORK/elsewhere"
-start_in "$KIT" env DOS_DRIVE_C="$WORK/elsewhere" DOS_DRIVE_D="$TREE/LORD" ./setup
+start_in "$KIT" env DOS_DRIVE_C="$WORK/elsewhere" DOS_DRIVE_D="$TREE/LORD" $RUN ./setup
 expect_eq "$(wait_exit)" 1 "exit code on no drive"
 tm capture-pane -p -J -t t | tr "\n" " " | grep -q "on no DOS drive" || fail "no word of the drive"
 [ ! -e "$KIT/Korv1" ] || fail "a file was touched on no drive"

@@ -38,7 +38,7 @@ wait_exit > /dev/null
 cp "$WORK/stty" "$WORK/stty.before"
 for prog in setup upgrade; do
   for help in --help -h; do
-    start_in "$KIT" "./$prog $help"
+    start_in "$KIT" "$RUN ./$prog $help"
     expect_eq "$(wait_exit)" 0 "$prog $help"
     report=--status
     [ "$prog" = setup ] || report=--dry-run
@@ -47,10 +47,10 @@ for prog in setup upgrade; do
     history | grep -qF "  101      the disk is full" || fail "$prog $help tells nothing of the runtime errors"
     cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog $help changed the terminal's modes"
   done
-  start_in "$KIT" "./$prog --version"
+  start_in "$KIT" "$RUN ./$prog --version"
   expect_eq "$(wait_exit)" 0 "$prog --version"
-  screen | grep -qF "$prog (Hollow of the Korvane installation kit) 1.5" || fail "$prog --version"
-  start_in "$KIT" "./$prog --frobnicate"
+  screen | grep -qxF "$prog (Hollow of the Korvane installation kit) $(kit_version)" || fail "$prog --version"
+  start_in "$KIT" "$RUN ./$prog --frobnicate"
   expect_eq "$(wait_exit)" 2 "$prog with an unknown argument"
   screen | grep -qF "$prog: unknown argument '--frobnicate'; see $prog --help." || fail "$prog: no word of the argument"
   cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog --frobnicate changed the terminal's modes"
@@ -60,7 +60,7 @@ expect_eq "$(files)" "$before" "files after the command lines"
 
 # --- two games for two LORD directories: each install goes to its own LORD ---
 fresh_tree
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "Hit any key for the main menu."
 keys x
 keys 1 Enter                       # game 1: LORD in C:\LORD
@@ -109,7 +109,7 @@ tm kill-session -t t 2>/dev/null || true
 rm -f "$WORK/exit"
 before=$(files)
 tm new-session -d -s t -x 60 -y 20 -c "$KIT" \
-  "env LANG=C.UTF-8 TERM=xterm-256color ./setup; echo \$? > '$WORK/exit'; sleep 600"
+  "env LANG=C.UTF-8 TERM=xterm-256color $RUN ./setup; echo \$? > '$WORK/exit'; sleep 600"
 wait_for "at least 80 x 25"
 keys 3 Enter
 keys q y
@@ -136,7 +136,7 @@ printf 'C:\\DOORS\\KORV\\Korvane /N* /E 7\r\n' > "$TREE/LORD/3rdparty.dat"
 python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes([7]) + b'C:\\\\LORD' + bytes(776 - 8))" "$KIT/Korv7/Korvane.Cfg"
 before=$(files)
 tm new-session -d -s t -x 60 -y 20 -c "$KIT" \
-  "env LANG=C.UTF-8 TERM=xterm-256color ./upgrade; echo \$? > '$WORK/exit'; sleep 600"
+  "env LANG=C.UTF-8 TERM=xterm-256color $RUN ./upgrade; echo \$? > '$WORK/exit'; sleep 600"
 wait_for "at least 80 x 25"
 keys y
 keys_read
@@ -153,14 +153,14 @@ expect_eq "$(files)" "$before" "files after upgrade was declined"
 
 # --- after upgrade, as the README says: setup for the converted game, its Zmodem path, quit ---
 python3 -c "import sys; open(sys.argv[1], 'wb').write(bytes([7]) + b'C:\\\\LORD' + bytes(777 - 8))" "$KIT/Korv7/Korvane.Cfg"
-start_in "$KIT" ./upgrade
+start_in "$KIT" $RUN ./upgrade
 wait_for "[Y/N]"
 keys y
 expect_eq "$(wait_exit 20)" 0 "upgrade's exit code"
 expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
 grep -qaF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 7' "$TREE/LORD/3rdparty.dat" || fail "game 7's line not converted"
 rm -f "$KIT/Go-HOTK.Bat"
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys g + + + + + + Enter
 wait_for "Current Game Number: 7"
@@ -176,7 +176,7 @@ grep -qaF 'C:\COMM\GSZ.EXE' "$KIT/Korv7/Korvane.Cfg" || fail "game 7's Zmodem pa
 
 # --- a kit directory that DOS cannot name: a note below the closing lines ---
 fresh_tree doors/korvane-kit
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "Hit any key for the main menu."
 keys x q y
 expect_eq "$(wait_exit)" 0 "exit code in doors/korvane-kit"

@@ -48,7 +48,7 @@ marker_on() {
 
 # --- signals that end the program: their exit code, the shell's modes ---
 for sig in USR1:138 ALRM:142 XCPU:152; do
-  start_in "$KIT" "sh -c 'echo \$\$ > $WORK/pid; exec ./setup'"
+  start_in "$KIT" "sh -c 'echo \$\$ > $WORK/pid; exec $RUN ./setup'"
   menu
   kill -"${sig%:*}" "$(cat "$WORK/pid")"
   expect_eq "$(wait_exit)" "${sig#*:}" "exit code after SIG${sig%:*}"
@@ -58,7 +58,7 @@ done
 # --- a file size limit: Go-HOTK.Bat, written at quit, fails with runtime error 101 ---
 # The line stands in column 1 of a row of its own, not behind the blanked
 # quit question in the menu's frame.
-start_in "$KIT" "sh -c 'ulimit -f 0; exec ./setup'"
+start_in "$KIT" "sh -c 'ulimit -f 0; exec $RUN ./setup'"
 menu
 keys q y
 wait_for "Runtime error 101 at"
@@ -67,7 +67,7 @@ modes_back "the file size limit"
 screen | grep -qx 'Runtime error 101 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.' || fail "the runtime error line is not a row of its own"
 
 # --- Ctrl-C in the menu: "^C" in column 1 of a row of its own ---
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 menu
 keys C-c
 wait_for "^C"
@@ -92,7 +92,7 @@ while True:
     if os.WIFEXITED(status): sys.exit(os.WEXITSTATUS(status))
     if os.WIFSIGNALED(status): sys.exit(128 + os.WTERMSIG(status))
 PY
-start_in "$KIT" python3 "$WORK/job.py" "$WORK/pid" ./setup
+start_in "$KIT" python3 "$WORK/job.py" "$WORK/pid" $RUN ./setup
 menu
 pid=$(cat "$WORK/pid")
 PANE_TTY=$(tm display -p -t t '#{pane_tty}')
@@ -125,7 +125,7 @@ expect_eq "$(wait_exit)" 0 "exit code after the stops"
 modes_back "the end after the stops"
 
 # --- a terminal whose description asks for padding (and has no colours): none of it on the screen ---
-start_in "$KIT" env TERM=vt100 ./setup
+start_in "$KIT" env TERM=vt100 $RUN ./setup
 menu
 screen | grep -qF '$<' && fail "padding written as text on a VT100"
 expect_eq "$(row 7)" "║           > (1)  Setup Options  <-Do This First                              ║" "the menu on a VT100"
@@ -143,7 +143,7 @@ expect_eq "$(wait_exit)" 0 "exit code on a VT100"
 # --- the terminal's replies among the keys reach no field ---
 # raw BYTES: sent to the program as the terminal sends them.
 raw() { tm send-keys -t t -H $(printf '%s' "$1" | od -An -tx1); }
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 menu
 keys 1 Enter
 wait_for "include Filename AND extension:  Set Me!"

@@ -6,7 +6,7 @@ set -eu
 . "$(dirname "$0")/lib.sh"
 
 # run_from DIR TREE: starts the tree's upgrade from DIR, drive C: being TREE.
-run_from() { start_in "$1" "DOS_DRIVE_C='$2'" "'$2/DOORS/KORV/upgrade'"; }
+run_from() { start_in "$1" "DOS_DRIVE_C='$2'" $RUN "'$2/DOORS/KORV/upgrade'"; }
 
 # --- the 1.0 tree and the files that version 1.5 expects after it ---
 python3 - "$WORK" <<'PY'

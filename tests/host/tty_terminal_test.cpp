@@ -150,6 +150,17 @@ bool SameModes(const termios& a, const termios& b) {
 // Sent by xterm-256color's smam: only the giving back turns wrapping on.
 const std::string kWrapOn = "\x1b[?7h";
 
+// Runs an instruction that the processor refuses (SIGILL). GCC's trap is
+// one on x86-64 (ud2) but a breakpoint on arm64 (SIGTRAP): there it is udf.
+[[noreturn]] void IllegalInstruction() {
+#if defined(__aarch64__)
+  asm volatile("udf #0");
+  __builtin_unreachable();
+#else
+  __builtin_trap();
+#endif
+}
+
 TEST_F(PtyTest, NoKeyReachesTheProgramWhileTheScreenIsHidden) {
   Resize(60, 20);
   std::string error;
@@ -229,7 +240,7 @@ TEST_F(PtyTest, ASignalThatEndsTheProgramGivesTheTerminalBack) {
       if (c.before == kIgnored) signal(c.sig, SIG_IGN);
       if (c.before == kOwnHandler) signal(c.sig, [](int) { _exit(42); });
       if (c.fault_at_an_instruction) {
-        signal(SIGUSR1, [](int) { __builtin_trap(); });
+        signal(SIGUSR1, [](int) { IllegalInstruction(); });
       }
     });
     EXPECT_FALSE(SameModes(Modes(), shell)) << "the program's modes";
@@ -366,6 +377,10 @@ TEST_F(PtyTest, ASignalWhileTheScreenIsWrittenNeverLandsInsideASequence) {
       }
       writing = number == SYS_write;
       if (!writing) usleep(5000);
+    }
+    if (!writing) {  // a program left writing for ever would outlive the test
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
     ASSERT_TRUE(writing) << "the program never waited in a write";
     kill(pid, SIGTERM);
