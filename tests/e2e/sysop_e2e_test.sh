@@ -93,7 +93,7 @@ grep -qaF 'CD C:\LORD\' "$KIT/Go-HOTK.Bat" || fail "the batch does not change ba
 expect_eq "$(row 9)" 'Go-HOTK.Bat takes LORD back to C:\LORD\, the LORD directory of game 1.' "the closing word on the batch"
 
 # --- after G to a game without a configuration, the batch keeps the LORD last read ---
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys g + + Enter                   # game 3: LORD in C:\LORD3
 wait_for "Current Game Number: 3"

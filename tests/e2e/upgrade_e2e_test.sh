@@ -221,7 +221,7 @@ mkdir "$T/DOORS/KORV/Korv3"
 cp "$T/DOORS/KORV/Korv0/Korvane.Cfg" "$T/DOORS/KORV/Korv3/"
 { printf 'c:\\doors\\korv\\korvane /n* /e 3\r\n`2Game 3\r\n'; cat "$T/LORD/3rdparty.dat"; } > "$WORK/list"
 mv "$WORK/list" "$T/LORD/3rdparty.dat"
-start_in "$T/DOORS/KORV" "DOS_DRIVE_C='$T'" ./upgrade --dry-run
+start_in "$T/DOORS/KORV" "DOS_DRIVE_C='$T'" $RUN ./upgrade --dry-run
 expect_eq "$(wait_exit)" "0" "the dry run's exit code"
 said=$(tm capture-pane -p -J -S -200 -t t)
 echo "$said" | grep -qF "change it by hand to the line below." || fail "no word of the line to type: $said"
