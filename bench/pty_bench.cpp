@@ -583,8 +583,13 @@ int main(int argc, char** argv) {
     if (!floor.start_ms.empty()) floor_ratio.Add(floor.start_ms.Median() / yard.start_ms.Median());
     if (!setup.peak_kib.empty() && !yard.peak_kib.empty())
       peak_ratio.Add(setup.peak_kib.Median() / yard.peak_kib.Median());
-    bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "<= 0.5");
+    bench::PrintRow("a. start / yardstick (medians)", "setup", start_ratio, "x", "");
     bench::PrintRow("a. start / yardstick (medians)", "floor", floor_ratio, "x", "");
+    // The goal of the start, against the least any program drawing the menu
+    // takes here, measured in the same run.
+    Series over_floor;
+    if (!floor.start_ms.empty()) over_floor.Add(setup.start_ms.Median() / floor.start_ms.Median());
+    bench::PrintRow("a. start / floor (medians)", "setup", over_floor, "x", "<= 1.2");
     bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }
   if (dump) {

@@ -176,7 +176,7 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
     if (!host_name) return DosError::kPathNotFound;
     const DosPath here{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
     std::string candidate;
-    HostStat lst;
+    HostStat lst, sub_st;
     HostDirRef sub;
     int found = ENOENT;
     for (bool fresh : {false, true}) {
@@ -200,16 +200,32 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
       if (last) {
         found = fs_.StatAt(cur->fd(), candidate, false, &lst);
       } else {
-        // A directory on the way is opened at once, never through a link;
-        // a link there is looked at and followed only where it may be.
-        int fd = -1;
-        found = fs_.OpenDir(cur->fd(), candidate, false, &fd);
-        if (found == ELOOP && fs_.StatAt(cur->fd(), candidate, false, &lst) == 0) {
-          if (!MayFollow(lst)) return RefuseLink(DosPathText(here), HostJoin(cur_host, candidate), lst);
-          found = fs_.OpenDir(cur->fd(), candidate, true, &fd);
+        // A directory on the way: the entry itself is looked at, never
+        // through a link. A directory kept open from an earlier walk is
+        // taken again while it still is the very directory at the name;
+        // any other is opened now, never through a link. A link there is
+        // followed only where it may be.
+        found = fs_.StatAt(cur->fd(), candidate, false, &lst);
+        const std::string at = HostJoin(cur_host, candidate);
+        auto open = open_dirs_.find(at);
+        if (found == 0 && lst.is_dir() && open != open_dirs_.end() && open->second.st.SameFile(lst)) {
+          sub = open->second.dir;
+          sub_st = lst;
+        } else if (found == 0 && (lst.is_dir() || lst.kind == HostKind::kLink)) {
+          const bool link = lst.kind == HostKind::kLink;
+          if (link && !MayFollow(lst)) return RefuseLink(DosPathText(here), at, lst);
+          int fd = -1;
+          found = fs_.OpenDir(cur->fd(), candidate, link, &fd);
+          if (found == 0) {
+            sub = std::make_shared<HostDir>(fs_, fd);
+            if (fs_.Fstat(fd, &sub_st) != 0) sub = nullptr;
+          }
+          if (sub != nullptr && !link) {
+            if (open_dirs_.size() >= kOpenDirs) open_dirs_.clear();
+            open_dirs_[at] = OpenDirectory{sub, sub_st};
+          }
+          if (found == ENOTDIR || found == ELOOP) found = 0;  // there, but no directory: the path is not found
         }
-        if (found == 0) sub = std::make_shared<HostDir>(fs_, fd);
-        if (found == ENOTDIR || found == ELOOP) found = 0;  // there, but no directory: the path is not found
       }
       if (!kept || found == 0) break;  // a kept entry that has gone: look again
     }
@@ -226,7 +242,8 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
       return DosError::kOk;
     }
     if (!last) {
-      if (sub == nullptr || fs_.Fstat(sub->fd(), &cur_st) != 0) return DosError::kPathNotFound;
+      if (sub == nullptr) return DosError::kPathNotFound;
+      cur_st = sub_st;
       cur = std::move(sub);
       cur_host = host;
       continue;

@@ -265,6 +265,15 @@ class DosFiles {
   DriveMap drives_;
   DosPath cwd_;
   std::map<int, HostDirRef> drive_dirs_;
+  // Directories of the walks kept open, by host path, each with what it
+  // was when it was opened: a walk takes one again while it is the very
+  // directory at its name, instead of opening it anew. At most kOpenDirs.
+  struct OpenDirectory {
+    HostDirRef dir;
+    HostStat st;
+  };
+  static constexpr size_t kOpenDirs = 32;
+  std::map<std::string, OpenDirectory> open_dirs_;
   std::map<std::string, Listing> listings_;
   std::string note_;
 };

@@ -566,14 +566,18 @@ int PosixHostFs::ListedLock(int fd) {
   if (::fstat(fd, &s) != 0) return errno;
   const int f = ::open("/proc/locks", O_RDONLY | O_CLOEXEC);
   if (f < 0) return ENOTSUP;
+  // Read in large pieces: the kernel writes the list a piece at a time
+  // while it changes, and each piece boundary is a chance to miss a line.
   constexpr size_t kMax = 64 << 20;  // far beyond any machine's list: no /proc/locks
+  constexpr size_t kPiece = 1 << 20;
   std::string text;
-  char buf[16384];
   while (text.size() < kMax) {
-    const ssize_t n = ::read(f, buf, sizeof buf);
+    const size_t at = text.size();
+    text.resize(at + kPiece);
+    const ssize_t n = ::read(f, text.data() + at, kPiece);
+    text.resize(at + (n > 0 ? static_cast<size_t>(n) : 0));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
   }
   ::close(f);
   return LocksHeldOn(text, static_cast<uint64_t>(s.st_dev), static_cast<uint64_t>(s.st_ino)).empty() ? 0 : EWOULDBLOCK;

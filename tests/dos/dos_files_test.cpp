@@ -150,8 +150,8 @@ TEST_F(DosFilesTest, AHandleIsGivenBackByItsLastOwner) {
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
     return n;
   };
-  DosFileInfo info;  // the drive's own directory is opened at the first look, and stays open
-  ASSERT_EQ(files().GetAttributes("C:\\LORD", &info), DosError::kOk);
+  DosFileInfo info;  // the directories of a walk are opened at the first look, and stay open
+  ASSERT_EQ(files().GetAttributes("C:\\LORD\\3rdparty.dat", &info), DosError::kOk);
   const size_t before = open_files();
   {
     DosHandle first;
