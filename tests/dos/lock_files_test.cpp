@@ -4,11 +4,13 @@
 // cannot be told (another program's lock).
 #include "dos/lock_files.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "forwarding_host_fs.h"
 #include "machine.h"
 
 namespace {
@@ -54,6 +56,39 @@ TEST(LockFilesTest, ALookTellsWhyNobodyHoldsALock) {
     ASSERT_EQ(m.dos->locks().Look("C:\\LORD\\3rdparty.daX", &look), DosError::kOk);
     EXPECT_EQ(look.verdict, c.verdict);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A file system without hard links (FAT, some network file systems): the
+// lock file cannot be made whole under a name of its own and linked into
+// place, so it is made at its name directly; it still names its holder and
+// is held, and it goes when it is given back.
+class NoHardLinks final : public testing_support::ForwardingHostFs {
+ public:
+  using ForwardingHostFs::ForwardingHostFs;
+  int Link(int, const std::string&, int, const std::string&) override { return EPERM; }
+};
+
+TEST(LockFilesTest, WithoutHardLinksALockIsMadeAtItsName) {
+  Machine m;
+  m.tree.MakeDir("LORD");
+  NoHardLinks no_links(m.fs);
+  platform::DosFiles files(no_links, m.fs, m.files->drives(), *platform::ParseDosPath("C:\\", {}));
+  platform::LockFiles locks(files, "setup");
+  ASSERT_EQ(locks.Take("C:\\LORD\\3rdparty.daX"), DosError::kOk);
+  std::vector<std::string> names;
+  for (const auto& [rel, bytes] : m.tree.Files()) names.push_back(rel);
+  ASSERT_EQ(names.size(), 1u) << "no name of its own is left";
+  EXPECT_TRUE(m.tree.Get(names[0]).starts_with("HOTK lock: setup, process ")) << names[0];
+  LockLook look;
+  ASSERT_EQ(locks.Look("C:\\LORD\\3rdparty.daX", &look), DosError::kOk);
+  EXPECT_EQ(look.verdict, LockLook::kHeld);
+  EXPECT_EQ(locks.Take("C:\\LORD\\3rdparty.daX"), DosError::kFileExists);
+  ASSERT_EQ(locks.Give("C:\\LORD\\3rdparty.daX"), DosError::kOk);
+  EXPECT_TRUE(m.tree.Files().empty());
 }
 
 }  // namespace
