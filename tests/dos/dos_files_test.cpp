@@ -281,6 +281,37 @@ TEST(KeptListingTest, AbsenceAndTwinsAreAFreshLooksAnswer) {
   }
 }
 
+// A directory that may be searched but not read has no listing to match a
+// DOS name against: it is searched by the spelling asked for and by the
+// name DOS stores (the one the programs give what they make there), so
+// that what a run made there is found again, however the program spells
+// it. Another spelling is not seen.
+TEST(UnlistedDirectoryTest, IsSearchedByTheSpellingAskedForAndByTheCapitals) {
+  struct Case {
+    const char* stands;
+    const char* asked;
+    DosError says;
+    const char* host;
+  } cases[] = {
+      {"Lognow.txt", "C:\\LORD\\Lognow.txt", DosError::kOk, "/LORD/Lognow.txt"},
+      {"LOGNOW.TXT", "C:\\LORD\\Lognow.txt", DosError::kOk, "/LORD/LOGNOW.TXT"},
+      {"LOGNOW.TXT", "c:\\lord\\lognow.txt", DosError::kOk, "/LORD/LOGNOW.TXT"},
+      {"Lognow.txt", "C:\\LORD\\LOGNOW.TXT", DosError::kFileNotFound, "/LORD/LOGNOW.TXT"},
+      {"lognow.txt", "C:\\LORD\\Lognow.txt", DosError::kFileNotFound, "/LORD/LOGNOW.TXT"},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.stands) + " asked as " + c.asked;
+    Machine m;
+    m.tree.Put(std::string("LORD/") + c.stands, "news");
+    m.fs.not_listable.insert(m.tree.Path("LORD"));
+    DosFileInfo info;
+    EXPECT_EQ(static_cast<int>(m.files->GetAttributes(c.asked, &info)), static_cast<int>(c.says)) << where;
+    std::string host;
+    ASSERT_EQ(m.files->HostPath(c.asked, &host), DosError::kOk) << where;
+    EXPECT_EQ(host.substr(m.tree.root().size()), c.host) << where;
+  }
+}
+
 TEST(DosErrorTest, HostErrorsMapToDosNumbers) {
   struct Case {
     int err;
