@@ -455,7 +455,8 @@ bool LockRun(Program& setup, const fs::path& tree, LockResult& r) {
   int status = 0;
   double total = s.Finish(5000, &status);
   if (total < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  if (fs::exists(lock)) {
+  // Its own lock, made where the stale one was broken, has the name DOS stores.
+  if (fs::exists(lock) || fs::exists(lock.parent_path() / "KORVANE.CFX")) {
     std::fprintf(stderr, "setup left the lock file behind\n");
     return false;
   }

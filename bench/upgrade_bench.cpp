@@ -237,12 +237,13 @@ void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vec
     fs::path dir = prog / ("Korv" + std::to_string(n));
     if (fs::exists(dir / "Players.Krv") || fs::exists(dir / "NewPlay.Krv"))
       Fail("game " + std::to_string(n) + ": a 1.0 or temporary player file is left");
-    if (fs::file_size(dir / "Player.Krv") != shape.records * P::kSize)
-      Fail("game " + std::to_string(n) + ": Player.Krv has the wrong size");
+    // The 1.5 file is made where none stood: under the name DOS stores.
+    if (fs::file_size(dir / "PLAYER.KRV") != shape.records * P::kSize)
+      Fail("game " + std::to_string(n) + ": PLAYER.KRV has the wrong size");
     if (fs::file_size(dir / "Korvane.Cfg") != 1033)
       Fail("game " + std::to_string(n) + ": Korvane.Cfg is not 1033 bytes");
     if (n != shape.first_game && n != shape.first_game + shape.games - 1) continue;
-    std::ifstream f(dir / "Player.Krv", std::ios::binary);
+    std::ifstream f(dir / "PLAYER.KRV", std::ios::binary);
     for (size_t i : {size_t{0}, shape.records - 1}) {
       if (shape.records == 0) break;
       upgrade::OldPlayerRecord old;

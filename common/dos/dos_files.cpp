@@ -134,11 +134,13 @@ size_t DosFiles::EntriesAnswering(const Resolved& r, std::vector<std::string>* n
 
 // Each component is looked up by its DOS name among the directory's
 // entries: the one entry that answers to it, whatever its case, or none. A
-// missing last component keeps the spelling the program gave it, so a new
-// file gets the case the program chose. The last component is seen as the
-// entry itself: a link there is found even when it leads nowhere. A
-// directory that may be searched but not read is searched by the exact
-// spelling only.
+// missing last component gets the name DOS would store for it, its letters
+// in capitals, so that whatever the kit makes where nothing stood
+// (a lock file, a first news file, a game's directory) is found by a DOS
+// emulator that listed the directory before. The last component is seen as
+// the entry itself: a link there is found even when it leads nowhere. A
+// directory that may be searched but not read is searched by the spelling
+// asked for and the capitals only.
 //
 // Each directory of the path is opened from the one before it, starting at
 // the drive's own, and never through a link but where one may be followed
@@ -173,7 +175,12 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
   for (size_t i = 0; i < path->parts.size(); ++i) {
     const bool last = i + 1 == path->parts.size();
     auto host_name = Cp437ToUtf8(path->parts[i]);
-    if (!host_name) return DosError::kPathNotFound;
+    // The name DOS itself stores for an entry it makes: its letters a to z
+    // in capitals ("3RDPARTY.DAX"). A DOS emulator finds an entry made
+    // outside it under that name whatever the age of its listing of the
+    // directory, and under no other.
+    const auto dos_spelling = Cp437ToUtf8(FoldDosName(path->parts[i]));
+    if (!host_name || !dos_spelling) return DosError::kPathNotFound;
     const DosPath here{path->drive, {path->parts.begin(), path->parts.begin() + static_cast<ptrdiff_t>(i) + 1}};
     std::string candidate;
     HostStat lst, sub_st;
@@ -199,6 +206,13 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
       candidate = entries != nullptr ? entries->front() : *host_name;
       if (last) {
         found = fs_.StatAt(cur->fd(), candidate, false, &lst);
+        // A directory that cannot be listed is searched by the spelling
+        // asked for, and by the one the kit gives what it makes there.
+        if (found != 0 && listing == nullptr && *dos_spelling != candidate &&
+            fs_.StatAt(cur->fd(), *dos_spelling, false, &lst) == 0) {
+          candidate = *dos_spelling;
+          found = 0;
+        }
       } else {
         // A directory on the way: the entry itself is looked at, never
         // through a link. A directory kept open from an earlier walk is
@@ -235,7 +249,8 @@ DosError DosFiles::Resolve(const DosName& name, Resolved* out) {
     const std::string host = HostJoin(cur_host, candidate);
     if (found != 0) {
       if (!last) return DosError::kPathNotFound;
-      out->host = host;
+      out->name = *dos_spelling;
+      out->host = HostJoin(cur_host, *dos_spelling);
       out->follow = false;
       out->entry = out->exists = false;
       out->entry_st = out->st = HostStat{};

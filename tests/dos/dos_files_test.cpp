@@ -53,14 +53,14 @@ TEST_F(DosFilesTest, ResolvesDosPathsWithoutRegardToCase) {
       {"\\LORD", "/LORD"},
       {"C:", "/DOORS/KORV"},
       {"C:\\", ""},
-      {"C:\\LORD\\New.Txt", "/LORD/New.Txt"},  // a new name keeps its case
+      {"C:\\LORD\\New.Txt", "/LORD/NEW.TXT"},  // a new name is the one DOS stores
       {"C:\\Both\\a.txt", "error 5"},          // two entries answer to it: no guess
       {"C:\\Both\\A.TXT", "error 5"},          // not even the exact spelling
       {"C:\\both\\b.txt", "/Both/b.txt"},      // the directory itself is one entry
       {"C:\\Twins\\x.txt", "error 5"},         // so are directories
       {"C:\\Twins", "error 5"},
       {"C:\\\x8Erger.txt", "/\xC3\x84rger.txt"},  // code page 437 name, UTF-8 host name
-      {"C:\\\x84rger.txt", "/\xC3\xA4rger.txt"},  // a umlaut is not folded: a new name
+      {"C:\\\x84rger.txt", "/\xC3\xA4RGER.TXT"},  // a umlaut is not folded: a new name, a to z in capitals
       {"C:\\MISSING\\X", "error 3"},
       {"C:\\LORD\\3rdparty.dat\\X", "error 3"},
       {"D:\\LORD", "error 3"},  // no drive D:
@@ -116,7 +116,8 @@ TEST_F(DosFilesTest, DirectoriesAndNewFiles) {
   EXPECT_EQ(files().MakeDir("C:\\lord"), DosError::kAccessDenied);
   EXPECT_EQ(files().MakeDir("C:\\NONE\\Korv1"), DosError::kPathNotFound);
   ASSERT_EQ(files().MakeDir("C:\\DOORS\\KORV\\Korv7"), DosError::kOk);
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv7"));
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/KORV7"));
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv7"));
 
   ASSERT_EQ(files().Open("C:\\LORD\\NEW.DAT", DosOpen::kCreateNew, &h), DosError::kOk);
   ASSERT_EQ(files().Write(h, "abc", 3), DosError::kOk);
@@ -277,6 +278,37 @@ TEST(KeptListingTest, AbsenceAndTwinsAreAFreshLooksAnswer) {
       std::sort(names.begin(), names.end());
       EXPECT_EQ(names, c.files) << where;
     }
+  }
+}
+
+// A directory that may be searched but not read has no listing to match a
+// DOS name against: it is searched by the spelling asked for and by the
+// name DOS stores (the one the programs give what they make there), so
+// that what a run made there is found again, however the program spells
+// it. Another spelling is not seen.
+TEST(UnlistedDirectoryTest, IsSearchedByTheSpellingAskedForAndByTheCapitals) {
+  struct Case {
+    const char* stands;
+    const char* asked;
+    DosError says;
+    const char* host;
+  } cases[] = {
+      {"Lognow.txt", "C:\\LORD\\Lognow.txt", DosError::kOk, "/LORD/Lognow.txt"},
+      {"LOGNOW.TXT", "C:\\LORD\\Lognow.txt", DosError::kOk, "/LORD/LOGNOW.TXT"},
+      {"LOGNOW.TXT", "c:\\lord\\lognow.txt", DosError::kOk, "/LORD/LOGNOW.TXT"},
+      {"Lognow.txt", "C:\\LORD\\LOGNOW.TXT", DosError::kFileNotFound, "/LORD/LOGNOW.TXT"},
+      {"lognow.txt", "C:\\LORD\\Lognow.txt", DosError::kFileNotFound, "/LORD/LOGNOW.TXT"},
+  };
+  for (const Case& c : cases) {
+    const std::string where = std::string(c.stands) + " asked as " + c.asked;
+    Machine m;
+    m.tree.Put(std::string("LORD/") + c.stands, "news");
+    m.fs.not_listable.insert(m.tree.Path("LORD"));
+    DosFileInfo info;
+    EXPECT_EQ(static_cast<int>(m.files->GetAttributes(c.asked, &info)), static_cast<int>(c.says)) << where;
+    std::string host;
+    ASSERT_EQ(m.files->HostPath(c.asked, &host), DosError::kOk) << where;
+    EXPECT_EQ(host.substr(m.tree.root().size()), c.host) << where;
   }
 }
 

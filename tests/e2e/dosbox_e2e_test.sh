@@ -61,9 +61,11 @@ expect_eq "$(wait_exit)" 0 "exit code"
 printf 'Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1\r\n' > "$WORK/line"
 head -c "$(wc -c < "$WORK/line")" "$DRIVE_C/LORD/3rdparty.dat" | cmp -s - "$WORK/line" ||
   fail "the launch line is not the first of $DRIVE_C/LORD/3rdparty.dat: $(head -1 "$DRIVE_C/LORD/3rdparty.dat")"
-[ -f "$KIT/Go-HOTK.Bat" ] || fail "no Go-HOTK.Bat in $KIT"
-grep -qF 'CD C:\DOORS\KORV\' "$KIT/Go-HOTK.Bat" || fail "Go-HOTK.Bat does not change to C:\\DOORS\\KORV\\"
-grep -qF 'CD C:\LORD\' "$KIT/Go-HOTK.Bat" || fail "Go-HOTK.Bat does not change back to C:\\LORD\\"
+# What setup made where nothing stood has the name DOS stores.
+[ -f "$KIT/KORV1/KORVANE.CFG" ] || fail "no KORV1/KORVANE.CFG in $KIT: $(ls -R "$KIT")"
+[ -f "$KIT/GO-HOTK.BAT" ] || fail "no GO-HOTK.BAT in $KIT: $(ls "$KIT")"
+grep -qF 'CD C:\DOORS\KORV\' "$KIT/GO-HOTK.BAT" || fail "GO-HOTK.BAT does not change to C:\\DOORS\\KORV\\"
+grep -qF 'CD C:\LORD\' "$KIT/GO-HOTK.BAT" || fail "GO-HOTK.BAT does not change back to C:\\LORD\\"
 
 # --- what DOSBox sees with the same configuration ---
 dosbox_run() {

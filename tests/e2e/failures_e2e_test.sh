@@ -103,7 +103,7 @@ v1_game 2 'C:\LORD' 1000
 upgrade_ends 100
 expect_said "Reading C:\\DOORS\\KORV\\Korv2\\Players.Krv ($KIT/Korv2/Players.Krv): its 1000 bytes are no whole number of records of 325 bytes." "an odd-sized player file"
 expect_eq "$(stat -c %s "$KIT/Korv2/Players.Krv")" 1000 "the odd-sized player file"
-[ ! -e "$KIT/Korv2/Player.Krv" ] || fail "a 1.5 player file was made of an odd-sized one"
+[ ! -e "$KIT/Korv2/PLAYER.KRV" ] || fail "a 1.5 player file was made of an odd-sized one"
 
 # --- 2. where a LORD file was looked for ---
 one_game_board
@@ -115,7 +115,7 @@ wait_for "Have you run LORD at least once yet?"
 keys x q y
 expect_eq "$(wait_exit 10)" 0 "setup's exit code without a list"
 expect_said "***SETUP COMPLETE***" "the closing screen"
-expect_said "LORD's list C:\\LORD\\3rdparty.dat was not found at $TREE/LORD/3rdparty.dat." "a list not found"
+expect_said "LORD's list C:\\LORD\\3rdparty.dat was not found at $TREE/LORD/3RDPARTY.DAT." "a list not found"
 said | grep -qF "DOS_DRIVE_C is not set" && fail "a drive note while DOS_DRIVE_C is set"
 # An uninstall then makes the list, and an install the first news file:
 # what setup has made itself is not told as not found.
@@ -129,7 +129,8 @@ wait_for "The Hollow of the Korvane installed."
 keys x q y
 expect_eq "$(wait_exit 10)" 0 "setup's exit code after it made the list and the news"
 expect_said "***SETUP COMPLETE***" "the closing screen"
-[ -f "$TREE/LORD/3rdparty.dat" ] && [ -f "$TREE/LORD/Lognow.txt" ] || fail "no list or news made"
+# Made where none stood: the names DOS stores.
+[ -f "$TREE/LORD/3RDPARTY.DAT" ] && [ -f "$TREE/LORD/LOGNOW.TXT" ] || fail "no list or news made: $(ls "$TREE/LORD")"
 said | grep -qF "was not found" && fail "a note on a file setup made: $(said)"
 
 # Without DOS_DRIVE_C, C: is the host's root: C:\LORD is /LORD.

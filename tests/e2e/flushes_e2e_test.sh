@@ -45,7 +45,7 @@ wait_for "***SETUP COMPLETE***"
 expect_eq "$(wait_exit)" 0 "setup's exit code"
 python3 "$CHECK" "$WORK/setup.trace" --replaced "$KIT/Korv1/Korvane.Cfg" \
   --replaced "$TREE/LORD/3rdparty.dat" --replaced "$TREE/LORD/3rdparty.dat" \
-  --replaced "$TREE/LORD/Lognow.txt" --replaced "$KIT/Go-HOTK.Bat" || fail "setup's flushes"
+  --replaced "$TREE/LORD/Lognow.txt" --replaced "$KIT/GO-HOTK.BAT" || fail "setup's flushes"
 
 # --- upgrade on a board of version 1.0 with two games, answered y ---
 V1=$WORK/v1
@@ -58,8 +58,8 @@ expect_eq "$(wait_exit)" 0 "upgrade's exit code"
 args=(--replaced "$V1/LORD/3rdparty.dat")
 for n in 1 2; do
   game=$V1/DOORS/KORV/Korv$n
-  [ -e "$game/Player.Krv" ] && [ ! -e "$game/Players.Krv" ] || fail "game $n's player file was not converted"
-  args+=(--replaced "$game/Korvane.Cfg" --replaced "$game/Player.Krv" --removed "$game/Players.Krv")
+  [ -e "$game/PLAYER.KRV" ] && [ ! -e "$game/Players.Krv" ] || fail "game $n's player file was not converted"
+  args+=(--replaced "$game/Korvane.Cfg" --replaced "$game/PLAYER.KRV" --removed "$game/Players.Krv")
 done
 python3 "$CHECK" "$WORK/upgrade.trace" "${args[@]}" || fail "upgrade's flushes"
 end_test flushes

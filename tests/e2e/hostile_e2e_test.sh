@@ -104,7 +104,7 @@ for round in 1 2 3; do
     "$TITLE" "$TITLE" > "$WORK/list"
   cmp "$WORK/list" "$TREE/LORD/3rdparty.dat" || fail "round $round: the list lost a change: $(cat -A "$TREE/LORD/3rdparty.dat")"
   expect_eq "$(stat -c %s "$KIT/Korv2/Korvane.Cfg")" 1033 "round $round: game 2's configuration"
-  expect_eq "$(stat -c %s "$KIT/Korv2/Player.Krv")" 327 "round $round: game 2's players"
+  expect_eq "$(stat -c %s "$KIT/Korv2/PLAYER.KRV")" 327 "round $round: game 2's players"
   expect_eq "$(leftovers)" "" "round $round: left behind"
 done
 tm kill-session -t u 2>/dev/null || true
@@ -162,7 +162,7 @@ except subprocess.TimeoutExpired:
     sys.exit("setup did not end when its terminal went away")
 if code != 129:
     sys.exit("exit code %d after the terminal went away, not 129" % code)
-if os.path.exists(kit + "/Go-HOTK.Bat"):
+if any(name.upper() == "GO-HOTK.BAT" for name in os.listdir(kit)):
     sys.exit("a program whose terminal went away wrote its batch")
 PY
 

@@ -57,6 +57,7 @@ wait_for "The Hollow of the Korvane installed." 15
 keys x q y
 expect_eq "$(wait_exit 10)" 0 "install after the holder ended"
 [ ! -e "$LOCK" ] || fail "a lock was left"
+[ ! -e "$TREE/LORD/3RDPARTY.DAX" ] || fail "setup's own lock was left"
 
 # --- 2. LORD's directory on a file system whose times tick in whole seconds ---
 # next_second: until a new second has just begun, so that what follows at
@@ -116,8 +117,8 @@ new_list() {
 
 # A DOS program makes its empty lock 3RDPARTY.DAX in the second in which
 # setup's install changed LORD's directory: the uninstall that follows
-# waits for it as for any other program's lock, and never makes its own
-# 3rdparty.daX beside it.
+# waits for it as for any other program's lock, and never makes a second
+# entry of that DOS name beside it.
 dos_lock() {
   board_on "$MNT/b$1"
   start_in "$KIT" ./setup
@@ -132,8 +133,8 @@ dos_lock() {
   started=$(date +%s%N)
   tm send-keys -t t 3 Enter
   until screen | grep -qF "The Hollow of the Korvane has been Un-Installed."; do
-    if [ -e "$TREE/LORD/3rdparty.daX" ] && [ -e "$TREE/LORD/3RDPARTY.DAX" ]; then
-      fail "a lock of setup beside the DOS program's 3RDPARTY.DAX"
+    if [ "$(find "$TREE/LORD" -maxdepth 1 -iname 3rdparty.dax | wc -l)" -gt 1 ]; then
+      fail "a lock of setup beside the DOS program's 3RDPARTY.DAX: $(ls "$TREE/LORD")"
     fi
     i=$((i + 1))
     [ "$i" -lt 200 ] || fail "the uninstall did not end"

@@ -90,8 +90,9 @@ if [ "$(id -u)" -eq 0 ]; then
   wait_for "Press any key to continue." 15
   keys x q y
   expect_eq "$(wait_exit 15)" 0 "setup as root in the board's tree"
-  expect_eq "$(access "$KIT/Korv2")" "$BBS_UID:$BBS_GID 755" "a game's directory made by root"
-  for f in DOORS/KORV/Korv2/Korvane.Cfg LORD/Lognow.txt DOORS/KORV/Go-HOTK.Bat; do
+  # Each made where none stood, under the name DOS stores.
+  expect_eq "$(access "$KIT/KORV2")" "$BBS_UID:$BBS_GID 755" "a game's directory made by root"
+  for f in DOORS/KORV/KORV2/KORVANE.CFG LORD/LOGNOW.TXT DOORS/KORV/GO-HOTK.BAT; do
     expect_eq "$(access "$TREE/$f")" "$BBS_UID:$BBS_GID 644" "$f made by root"
   done
 else
@@ -137,14 +138,14 @@ let_go() {
 trap 'kill ${holder:-} ${writer:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 
 board
-hold_lock "$TREE/LORD/3rdparty.daX"  # as on a slow disk
+hold_lock "$TREE/LORD/3RDPARTY.DAX"  # as on a slow disk
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter
 # The wait's row shows once the lock has stood its 3 s: a live holder's
 # lock is waited for, not broken.
 wait_for "Waiting for 3rdparty.daX (setup, process $holder). Ctrl-C ends the wait."
-expect_eq "$(head -c 11 "$TREE/LORD/3rdparty.daX")" "HOTK lock: " "the live holder's lock, past 3 s"
+expect_eq "$(head -c 11 "$TREE/LORD/3RDPARTY.DAX")" "HOTK lock: " "the live holder's lock, past 3 s"
 let_go
 wait_for "The Hollow of the Korvane installed."
 row 25 | grep -q 'Waiting' && fail "the wait's line stayed"
@@ -154,7 +155,7 @@ expect_eq "$(wait_exit)" 0 "install after a live holder let go"
 # ... and Ctrl-C ends such a wait, giving back what setup held and the
 # bottom row as it was before the wait.
 board
-hold_lock "$TREE/LORD/Lognow.txX"
+hold_lock "$TREE/LORD/LOGNOW.TXX"
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter
@@ -166,7 +167,7 @@ expect_eq "$(row 25)" "" "the bottom row after Ctrl-C in a lock wait"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
 holder=
-rm -f "$TREE/LORD/Lognow.txX"  # the holder, killed, leaves its lock
+rm -f "$TREE/LORD/LOGNOW.TXX"  # the holder, killed, leaves its lock
 expect_eq "$(leftovers)" "" "left behind by Ctrl-C in a lock wait"
 
 # --- 3. upgrade stopped in the middle of its sweeps, then run again ---
@@ -240,7 +241,7 @@ PY
   wait_exit > /dev/null
   TREE=$1
   echo "upgrade stopped by SIG$2 when the $(nth "$3") $5 was $4 left: $(leftovers | wc -l) locks and new files;" \
-    "$(find "$TREE" -name Players.Krv | wc -l) 1.0 and $(find "$TREE" -name Player.Krv | wc -l) 1.5 player files" >&2
+    "$(find "$TREE" -name Players.Krv | wc -l) 1.0 and $(find "$TREE" -name PLAYER.KRV | wc -l) 1.5 player files" >&2
 }
 
 # unheld_leftovers WHAT: every lock file and new file that the stopped run
@@ -296,16 +297,17 @@ stop_and_rerun() {
 }
 # Stopped by a signal while new player files are being made.
 for sig in TERM HUP INT KILL; do
-  stop_and_rerun "$sig" 10 made 'Player.Krv.$$$*'
+  stop_and_rerun "$sig" 10 made 'PLAYER.KRV.$$$*'
 done
 # ... and killed at moments spread over the whole run, the configurations'
-# sweep (one lock taken after another) among them.
-stop_and_rerun KILL 1 made 3rdparty.daX     # the list's lock, in the first sweep
+# sweep (one lock taken after another) among them. What the run makes where
+# nothing stood (locks, the 1.5 player files) has the names DOS stores.
+stop_and_rerun KILL 1 made 3RDPARTY.DAX     # the list's lock, in the first sweep
 stop_and_rerun KILL 1 placed 3rdparty.dat   # the list converted
-stop_and_rerun KILL 1 made 'Player.Krv.$$$*' # the first new player file
-stop_and_rerun KILL 30 placed Player.Krv    # a group of player files in place
+stop_and_rerun KILL 1 made 'PLAYER.KRV.$$$*' # the first new player file
+stop_and_rerun KILL 30 placed PLAYER.KRV    # a group of player files in place
 stop_and_rerun KILL 100 removed Players.Krv # most 1.0 player files gone
-stop_and_rerun KILL 1 made Korvane.CfX      # the configurations' sweep, its first lock
+stop_and_rerun KILL 1 made KORVANE.CFX      # the configurations' sweep, its first lock
 stop_and_rerun KILL 64 placed Korvane.Cfg   # half of the configurations converted
 
 # --- 4. two files that answer to one DOS name ---
@@ -321,7 +323,7 @@ expect_eq "$(wait_exit 10)" 5 "upgrade with case twins"
 tm capture-pane -p -J -t t | tr '\n' ' ' | grep -qF 'answer to this DOS name: "PLAYERS.KRV" "Players.Krv"' ||
   fail "no word of the twins"
 expect_eq "$(head -c 3 "$KIT/Korv2/Players.Krv")$(head -c 3 "$KIT/Korv2/PLAYERS.KRV")" AAABBB "the twins"
-[ ! -e "$KIT/Korv2/Player.Krv" ] || fail "a 1.5 file was made of a twin"
+[ ! -e "$KIT/Korv2/PLAYER.KRV" ] || fail "a 1.5 file was made of a twin"
 
 # --- 5. the old game still writes its player file ---
 board
@@ -358,5 +360,5 @@ wait_for "[Y/N]" 10
 keys y
 expect_eq "$(wait_exit 30)" 0 "upgrade once the old game has stopped"
 [ ! -e "$KIT/Korv2/Players.Krv" ] || fail "the 1.0 file stayed"
-expect_eq "$(stat -c %s "$KIT/Korv2/Player.Krv")" $((records * 327)) "every player the old game wrote"
+expect_eq "$(stat -c %s "$KIT/Korv2/PLAYER.KRV")" $((records * 327)) "every player the old game wrote"
 end_test neighbours

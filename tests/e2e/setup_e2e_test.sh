@@ -15,7 +15,7 @@ export DOS_DRIVE_C=$TREE
 # --- the menu, the selection and the quit question ---
 start_in "$KIT" $RUN ./setup
 wait_for "Hit any key for the main menu."
-[ -d "$KIT/Korv1" ] || fail "the directory of game 1 was not created"
+[ -d "$KIT/KORV1" ] || fail "the directory of game 1 was not created: $(ls "$KIT")"
 keys x
 wait_for "<-Do This First"
 expect_eq "$(row 7)" "║           > (1)  Setup Options  <-Do This First                              ║" "marker on (1)"
@@ -43,7 +43,7 @@ keys G
 wait_for "Current Game: 1"
 keys + Enter
 wait_for "Current Game Number: 2"
-[ -d "$KIT/Korv2" ] || fail "the directory of game 2 was not created"
+[ -d "$KIT/KORV2" ] || fail "the directory of game 2 was not created: $(ls "$KIT")"
 keys 2 Enter
 wait_for "You must run SETUP first"
 keys g - Enter
@@ -84,8 +84,9 @@ field(256, b"JOE SYSOP", b"Your Name Here")
 field(777, b"C:\\COMM\\GSZ.EXE", b"Set Me!")
 open(sys.argv[1], "wb").write(rec)
 PY
-cmp "$WORK/cfg" "$KIT/Korv1/Korvane.Cfg" || fail "Korvane.Cfg differs"
-[ ! -e "$KIT/Korv2/Korvane.Cfg" ] || fail "game 2 got a configuration"
+# What setup made where nothing stood has the name DOS stores.
+cmp "$WORK/cfg" "$KIT/KORV1/KORVANE.CFG" || fail "KORVANE.CFG differs"
+[ -z "$(ls "$KIT/KORV2")" ] || fail "game 2 got a configuration: $(ls "$KIT/KORV2")"
 {
   printf '@Echo Off\r\n\r\nCD C:\\DOORS\\KORV\\\r\n\r\nDIR *.ICN > ICON.LST\r\nDIR *.RIP > RIP.LST\r\n\r\nGoto Runner\r\n\r\n'
   printf ':Choices\r\n\r\nIf ErrorLevel 9 goto ICONS\r\nIf ErrorLevel 7 goto RANDOM\r\n\r\nGoto HOTK\r\n\r\n:ICONS\r\n\r\n'
@@ -96,9 +97,34 @@ cmp "$WORK/cfg" "$KIT/Korv1/Korvane.Cfg" || fail "Korvane.Cfg differs"
   printf 'KORVANE %%1 %%2 %%3 %%4 %%5 %%6 %%7 %%8 %%9\r\n\r\nGoto END\r\n\r\nGoto HOTK\r\n\r\n:END\r\n\r\n'
   printf 'CD C:\\LORD\\\r\n\r\n'
 } > "$WORK/bat"
-cmp "$WORK/bat" "$KIT/Go-HOTK.Bat" || fail "Go-HOTK.Bat differs"
+cmp "$WORK/bat" "$KIT/GO-HOTK.BAT" || fail "GO-HOTK.BAT differs"
 leftover=$(find "$TREE" -name '*X' -o -name '*.$$$' | grep -v '/setup$' || true)
 [ -z "$leftover" ] || fail "left behind: $leftover"
+
+# --- the names DOS stores are the host's alone: the screens say what they said ---
+# The kit's directory holds what setup made there, in capitals, and one
+# entry of each name.
+expect_eq "$(cd "$KIT" && LC_ALL=C ls | tr '\n' ' ')" "GO-HOTK.BAT KORV1 KORV2 setup " "the kit's directory"
+printf 'in the way' > "$KIT/KORV3"
+start_in "$KIT" ./setup
+wait_for "<-Do This First"
+keys G + Enter
+wait_for "Current Game Number: 2"
+keys 1 Enter
+wait_for "include Filename AND extension:"
+keys Enter 'c:\lord2' Enter Enter
+wait_for "<-Do This First"
+keys G + Enter
+wait_for "Could Not Create Directory C:\DOORS\KORV\Korv3"
+keys q y
+wait_for "***SETUP COMPLETE***"
+expect_eq "$(wait_exit)" 0 "exit code after games 2 and 3"
+expect_eq "$(row 9)" "Go-HOTK.Bat takes LORD back to C:\LORD2\, the LORD directory of game 2." "the closing note"
+tail -c 16 "$KIT/GO-HOTK.BAT" | grep -qF 'CD C:\LORD2\' || fail "the batch does not take LORD back to C:\\LORD2\\: $(tail -c 16 "$KIT/GO-HOTK.BAT")"
+expect_eq "$(cd "$KIT" && LC_ALL=C ls | tr '\n' ' ')" "GO-HOTK.BAT KORV1 KORV2 KORV3 setup " "the kit's directory after games 2 and 3"
+expect_eq "$(ls "$KIT/KORV2")" "KORVANE.CFG" "game 2's directory"
+expect_eq "$(cat "$KIT/KORV3")" "in the way" "the file in the way of game 3"
+rm "$KIT/KORV3"
 
 # --- Ctrl-C: ^C, exit code 255, the terminal given back ---
 start_in "$KIT" $RUN ./setup
@@ -128,17 +154,17 @@ keys q y
 expect_eq "$(wait_exit)" 0 "exit code after a resize"
 
 # --- no terminal, no drive: one line, exit code 1, nothing touched ---
-rm -rf "$KIT/Korv1"
+rm -rf "$KIT/KORV1"
 set +e
 msg=$(cd "$KIT" && $RUN ./setup < /dev/null 2>&1 >/dev/null)
 code=$?
 set -e
 expect_eq "$code" 1 "exit code without a terminal"
 echo "$msg" | grep -q "terminal" || fail "no word of the terminal: $msg"
-[ ! -e "$KIT/Korv1" ] || fail "a file was touched without a terminal"
+[ ! -e "$KIT/KORV1" ] || fail "a file was touched without a terminal"
 mkdir -p "$WORK/elsewhere"
 start_in "$KIT" env DOS_DRIVE_C="$WORK/elsewhere" DOS_DRIVE_D="$TREE/LORD" $RUN ./setup
 expect_eq "$(wait_exit)" 1 "exit code on no drive"
 tm capture-pane -p -J -t t | tr "\n" " " | grep -q "on no DOS drive" || fail "no word of the drive"
-[ ! -e "$KIT/Korv1" ] || fail "a file was touched on no drive"
+[ ! -e "$KIT/KORV1" ] || fail "a file was touched on no drive"
 echo "setup e2e: ok"

@@ -56,7 +56,7 @@ for prog in setup upgrade; do
   cmp -s "$WORK/stty" "$WORK/stty.before" || fail "$prog --frobnicate changed the terminal's modes"
 done
 expect_eq "$(files)" "$before" "files after the command lines"
-[ ! -e "$KIT/Korv1" ] || fail "a game directory was made by --help"
+[ ! -e "$KIT/KORV1" ] || fail "a game directory was made by --help"
 
 # --- two games for two LORD directories: each install goes to its own LORD ---
 fresh_tree
@@ -89,7 +89,8 @@ for n in 1 3; do
   cmp "$WORK/list" "$TREE/$lord/3rdparty.dat" || fail "$lord's list: $(cat -A "$TREE/$lord/3rdparty.dat")"
   expect_eq "$(grep -c DAVIR "$TREE/$lord/Lognow.txt")" 1 "news items in $lord"
 done
-grep -qaF 'CD C:\LORD\' "$KIT/Go-HOTK.Bat" || fail "the batch does not change back into game 1's LORD"
+# The batch was made where none stood: under the name DOS stores.
+grep -qaF 'CD C:\LORD\' "$KIT/GO-HOTK.BAT" || fail "the batch does not change back into game 1's LORD"
 expect_eq "$(row 9)" 'Go-HOTK.Bat takes LORD back to C:\LORD\, the LORD directory of game 1.' "the closing word on the batch"
 
 # --- after G to a game without a configuration, the batch keeps the LORD last read ---
@@ -101,7 +102,7 @@ keys g + Enter                     # game 4: no configuration
 wait_for "Current Game Number: 4"
 keys q y
 expect_eq "$(wait_exit)" 0 "exit code after a game without a configuration"
-expect_eq "$(grep -a '^CD ' "$KIT/Go-HOTK.Bat" | tail -1 | tr -d '\r')" 'CD C:\LORD3\' "the batch's way back to LORD"
+expect_eq "$(grep -a '^CD ' "$KIT/GO-HOTK.BAT" | tail -1 | tr -d '\r')" 'CD C:\LORD3\' "the batch's way back to LORD"
 expect_eq "$(row 9)" 'Go-HOTK.Bat takes LORD back to C:\LORD3\, the LORD directory of game 3.' "the closing word on the batch"
 
 # --- keys typed under the "too small" notice do nothing ---
@@ -126,8 +127,8 @@ screen | grep -qF "Un-Installed" && fail "keys typed under the notice uninstalle
 [ ! -s "$WORK/exit" ] || fail "setup ended on keys typed under the notice"
 keys q y
 expect_eq "$(wait_exit)" 0 "exit code after the notice"
-after=$(files | grep -v Go-HOTK.Bat)
-expect_eq "$after" "$(echo "$before" | grep -v Go-HOTK.Bat)" "files after keys under the notice"
+after=$(files | grep -v GO-HOTK.BAT)
+expect_eq "$after" "$(echo "$before" | grep -v GO-HOTK.BAT)" "files after keys under the notice"
 
 tm kill-session -t t 2>/dev/null || true
 rm -f "$WORK/exit"
@@ -159,7 +160,7 @@ keys y
 expect_eq "$(wait_exit 20)" 0 "upgrade's exit code"
 expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
 grep -qaF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 7' "$TREE/LORD/3rdparty.dat" || fail "game 7's line not converted"
-rm -f "$KIT/Go-HOTK.Bat"
+rm -f "$KIT/GO-HOTK.BAT"
 start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys g + + + + + + Enter
@@ -170,8 +171,8 @@ keys 'c:\comm' Enter Enter Enter
 wait_for "<-Do This First"
 keys q y
 expect_eq "$(wait_exit)" 0 "setup's exit code after upgrade"
-[ -f "$KIT/Go-HOTK.Bat" ] || fail "no Go-HOTK.Bat for the converted launch line to call"
-grep -qaF 'CD C:\LORD' "$KIT/Go-HOTK.Bat" || fail "the batch does not change back into game 7's LORD"
+[ -f "$KIT/GO-HOTK.BAT" ] || fail "no GO-HOTK.BAT for the converted launch line to call"
+grep -qaF 'CD C:\LORD' "$KIT/GO-HOTK.BAT" || fail "the batch does not change back into game 7's LORD"
 grep -qaF 'C:\COMM\GSZ.EXE' "$KIT/Korv7/Korvane.Cfg" || fail "game 7's Zmodem path was not set"
 
 # --- a kit directory that DOS cannot name: a note below the closing lines ---

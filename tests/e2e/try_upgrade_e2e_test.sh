@@ -33,7 +33,7 @@ keys Enter
 wait_for "Press Enter to run upgrade. It asks first: Y converts the board, N leaves it."
 said '2 game directories. A run would convert 5 files or lines and pass over 1, then end with "All done!".'
 history | grep -qxF 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 2' || fail "the dry run gives no line to type: $(history)"
-[ ! -e "$KIT/Korv1/Player.Krv" ] || fail "the dry run changed a file"
+[ ! -e "$KIT/Korv1/PLAYER.KRV" ] || fail "the dry run changed a file"
 keys Enter
 wait_for "[Y/N]"
 keys y
@@ -46,11 +46,11 @@ said "+Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 1"
 said " c:\\doors\\korv\\korvane /n* /e 2"
 for n in 1 2; do
   cfg=$(stat -c %s "$KIT/Korv$n/Korvane.Cfg")
-  players=$(stat -c %s "$KIT/Korv$n/Player.Krv")
+  players=$(stat -c %s "$KIT/Korv$n/PLAYER.KRV")  # made where none stood: the name DOS stores
   expect_eq "$cfg" 1033 "game $n's configuration after upgrade"
   [ ! -e "$KIT/Korv$n/Players.Krv" ] || fail "game $n's 1.0 player file stayed"
   said "$(printf '  %-18s %6d bytes, was 777' "Korv$n/Korvane.Cfg" "$cfg")"
-  said "$(printf '  %-18s %6d bytes, new' "Korv$n/Player.Krv" "$players")"
+  said "$(printf '  %-18s %6d bytes, new' "Korv$n/PLAYER.KRV" "$players")"
   said "$(printf '  %-18s %6d bytes, gone' "Korv$n/Players.Krv" "$(stat -c %s "$SAMPLE-before/DOORS/KORV/Korv$n/Players.Krv")")"
 done
 said "The board as it stood before upgrade: $SAMPLE-before"

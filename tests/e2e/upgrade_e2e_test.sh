@@ -151,11 +151,13 @@ expected = {
         + long_line + b"\r\n" + new_line(1) + b"\r\n" + title + b"\r\n",
     "LORD2/3rdparty.dat": new_line(12) + b"\r\n" + title + b"\r\n",
     "DOORS/KORV/Korv0/Korvane.Cfg": new_cfg(cfg0),
-    "DOORS/KORV/Korv0/Player.Krv": new_player(*p[0]) + new_player(*p[1]),
+    # A 1.5 player file made where none stood has the name DOS stores;
+    # the older one of game 12 keeps its own.
+    "DOORS/KORV/Korv0/PLAYER.KRV": new_player(*p[0]) + new_player(*p[1]),
     "DOORS/KORV/Korv1/Korvane.Cfg": new_cfg(cfg1),
     "DOORS/KORV/Korv12/Korvane.Cfg": new_cfg(cfg12),
     "DOORS/KORV/Korv12/Player.Krv": new_player(*p[2]) + NEW_RECORD,
-    "DOORS/KORV/Korv200/Player.Krv": b"",
+    "DOORS/KORV/Korv200/PLAYER.KRV": b"",
     "OTHER/Korv5/Korvane.Cfg": decoy,
 }
 for name, files in (("tree", tree), ("expected", expected)):

@@ -76,7 +76,7 @@ TEST(FailureNoteTest, NamesTheFileItsHostPathTheCauseAndTheRemedy) {
        ("Opening C:\\" + std::string(80, 'A') +
         ": the name is longer than the 79 characters DOS takes. Use a shorter path, then run setup again.")},
       {"a missing file", [](const TempTree&) {}, DosError::kFileNotFound, "Opening", "C:\\LORD\\3rdparty.dat", "",
-       "Opening C:\\LORD\\3rdparty.dat ({root}/LORD/3rdparty.dat): there is no such file. Put the file back, or "
+       "Opening C:\\LORD\\3rdparty.dat ({root}/LORD/3RDPARTY.DAT): there is no such file. Put the file back, or "
        "correct the path that names it, then run setup again."},
       {"a full disk", [](const TempTree& t) { t.Put("LORD/3rdparty.dat", "list"); }, DosError::kDiskWriteError,
        "Writing the new file for", "C:\\LORD\\3rdparty.dat", "",
@@ -116,10 +116,10 @@ TEST(FailureNoteTest, APathThatAFileNamesTellsTheFile) {
        "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ({root}/NOLORD). "
        "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\NOLORD: fix it, then run upgrade again."},
       {"a missing file", DosError::kFileNotFound, "C:\\LORD\\3rdparty.dat",
-       "Looking for LORD's list C:\\LORD\\3rdparty.dat ({root}/LORD/3rdparty.dat): there is no such file. "
+       "Looking for LORD's list C:\\LORD\\3rdparty.dat ({root}/LORD/3RDPARTY.DAT): there is no such file. "
        "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\LORD: fix it, then run upgrade again."},
       {"the root of a drive", DosError::kFileNotFound, "C:\\3rdparty.dat",
-       "Looking for LORD's list C:\\3rdparty.dat ({root}/3rdparty.dat): there is no such file. "
+       "Looking for LORD's list C:\\3rdparty.dat ({root}/3RDPARTY.DAT): there is no such file. "
        "C:\\K\\Korv2\\Korvane.Cfg ({root}/K/Korv2/Korvane.Cfg) names C:\\: fix it, then run upgrade again."},
       {"a directory where the file should be", DosError::kAccessDenied, "C:\\LORD",
        "Looking for LORD's list C:\\LORD ({root}/LORD): it is a directory, not a file. Move the directory out of "
@@ -142,7 +142,7 @@ TEST(FailureNoteTest, AFileNotFoundTellsWhereItWasLookedForAndWhatDriveCIs) {
   Machine m;
   m.tree.MakeDir("LORD");
   EXPECT_EQ(NotFoundNote(*m.files, "LORD's list", "C:\\LORD\\3rdparty.dat"),
-            "LORD's list C:\\LORD\\3rdparty.dat was not found at " + m.tree.Path("LORD/3rdparty.dat") + ".");
+            "LORD's list C:\\LORD\\3rdparty.dat was not found at " + m.tree.Path("LORD/3RDPARTY.DAT") + ".");
 
   const DriveMap defaults = DriveMap::FromEnvironment([](const char*) -> const char* { return nullptr; });
   DosFiles on_root(m.fs, m.fs, defaults, *ParseDosPath("C:\\", DosPath{}));

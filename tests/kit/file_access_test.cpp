@@ -177,7 +177,7 @@ const Rewritten kRewrites[] = {
     {"upgrade: LORD's list", "LORD/3rdparty.dat", "LORD/3rdparty.dat", [](Dos& d) { upgrade::ConvertEntry(d, 2); }},
     {"upgrade: a configuration", "DOORS/KORV/Korv2/Korvane.Cfg", "DOORS/KORV/Korv2/Korvane.Cfg",
      [](Dos& d) { upgrade_testing::ConvertConfigAlone(d, 2); }},
-    {"upgrade: a player file", "DOORS/KORV/Korv2/Player.Krv", "DOORS/KORV/Korv2/Players.Krv",
+    {"upgrade: a player file", "DOORS/KORV/Korv2/PLAYER.KRV", "DOORS/KORV/Korv2/Players.Krv",
      [](Dos& d) { upgrade_testing::ConvertPlayersAlone(d, 2); }},
 };
 
@@ -240,14 +240,14 @@ TEST(FileAccessTest, ANewEntryTakesTheOwnerAndGroupOfItsDirectory) {
     std::function<void(Machine&)> clear;  // takes away what stood there
     std::function<void(Dos&)> run;
   } entries[] = {
-      {"a game's directory", "DOORS/KORV/Korv3", true, [](Machine&) {},
+      {"a game's directory", "DOORS/KORV/KORV3", true, [](Machine&) {},
        [](Dos& d) {
          setup::State s(d);
          s.GameNumber = 3;
          setup::ComputeGameDir(s);
          setup::EnsureGameDir(s);
        }},
-      {"a first configuration", "DOORS/KORV/Korv4/Korvane.Cfg", false,
+      {"a first configuration", "DOORS/KORV/Korv4/KORVANE.CFG", false,
        [](Machine& m) { m.tree.MakeDir("DOORS/KORV/Korv4"); },
        [](Dos& d) {
          setup::State s(d);
@@ -256,13 +256,13 @@ TEST(FileAccessTest, ANewEntryTakesTheOwnerAndGroupOfItsDirectory) {
          setup::SetConfigDefaults(s);
          setup::SaveConfig(s);
        }},
-      {"a first news file", "LORD/Lognow.txt", false, [](Machine& m) { fs::remove(m.tree.Path("LORD/Lognow.txt")); },
+      {"a first news file", "LORD/LOGNOW.TXT", false, [](Machine& m) { fs::remove(m.tree.Path("LORD/Lognow.txt")); },
        [](Dos& d) {
          setup::State s(d);
          s.config.SetLordPath("C:\\LORD\\");
          setup::PostNews(s);
        }},
-      {"a first launcher", "DOORS/KORV/Go-HOTK.Bat", false,
+      {"a first launcher", "DOORS/KORV/GO-HOTK.BAT", false,
        [](Machine& m) { fs::remove(m.tree.Path("DOORS/KORV/Go-HOTK.Bat")); },
        [](Dos& d) {
          setup::State s(d);
@@ -323,7 +323,7 @@ TEST(FileAccessTest, ALockThatRootLeftGoesWithTheBoardsUsersRun) {
                     ::_exit(0);  // killed while it holds the lock
                   }),
             0);
-  ASSERT_EQ(AccessOf(m.tree.Path("DOORS/KORV/Korv1/Korvane.CfX")), (Access{0, 0, 0644, ""}));
+  ASSERT_EQ(AccessOf(m.tree.Path("DOORS/KORV/Korv1/KORVANE.CFX")), (Access{0, 0, 0644, ""}));
   EXPECT_EQ(RunAs(kBbsUser, true, 022,
                   [&] {
                     Machine run(m);
@@ -331,7 +331,7 @@ TEST(FileAccessTest, ALockThatRootLeftGoesWithTheBoardsUsersRun) {
                     if (run.clock.slept_ms() != 0) ::_exit(210);  // it waited for a holder that is gone
                   }),
             0);
-  EXPECT_FALSE(fs::exists(m.tree.Path("DOORS/KORV/Korv1/Korvane.CfX")));
+  EXPECT_FALSE(fs::exists(m.tree.Path("DOORS/KORV/Korv1/KORVANE.CFX")));
 }
 
 // Content read through a link never lands in a file more open than the
@@ -354,7 +354,7 @@ TEST(FileAccessTest, ContentReadThroughALinkStaysAsClosedAsItsFile) {
                   }),
             0);
   EXPECT_EQ(AccessOf(m.tree.Path("LORD/3rdparty.dat")), (Access{0, 0, 0600, ""}));
-  EXPECT_EQ(AccessOf(m.tree.Path("DOORS/KORV/Go-HOTK.Bat")), (Access{0, 0, 0666, ""}));
+  EXPECT_EQ(AccessOf(m.tree.Path("DOORS/KORV/GO-HOTK.BAT")), (Access{0, 0, 0666, ""}));
   EXPECT_EQ(AccessOf(outside.Path("list")).mode, 0600u);  // the file behind the link is left alone
 }
 

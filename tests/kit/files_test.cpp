@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -109,11 +110,11 @@ TEST(LockNameTest, LastCharacterBecomesX) {
 
 TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
   AcquireLock(dos(), "C:\\LORD\\3rdparty.dat");
-  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"),
+  EXPECT_EQ(m.tree.Get("LORD/3RDPARTY.DAX"),
             "HOTK lock: setup, process " + std::to_string(m.fs.ProcessId()) + " on testhost\r\n");
   EXPECT_EQ(m.clock.sleeps(), 0);
   ReleaseLock(dos(), "C:\\LORD\\3rdparty.dat");
-  EXPECT_FALSE(m.tree.Exists("LORD/3rdparty.daX"));
+  EXPECT_FALSE(m.tree.Exists("LORD/3RDPARTY.DAX"));
   ReleaseLock(dos(), "C:\\LORD\\3rdparty.dat");  // not there: nothing happens
 }
 
@@ -123,8 +124,8 @@ TEST_F(FilesTest, AcquireLockWithoutALockCreatesItAtOnce) {
 // ticks, counted from the first look that saw it, on a clock that never
 // wraps.
 TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
-  const std::string kLock = "LORD/3rdparty.daX";
-  std::optional<HeldFile> foreign;  // another program's host lock on its lock file
+  const std::string kLock = "LORD/3RDPARTY.DAX";  // as DOS names it, ours too
+  std::optional<HeldFile> foreign;                // another program's host lock on its lock file
   const auto held_by_another = [&](const std::string& content, bool before_boot, bool shared = false) {
     return [&, content, before_boot, shared](Machine& m, Machine&) {
       m.tree.Put(kLock, content);
@@ -151,8 +152,8 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
       {"a lock of the kit held by a run in another container, whose number is nobody's here",
        held_by_another("HOTK lock: setup, process 3999999999 on elsewhere\r\n", false), 20 * 50, 20 * 50 + 100,
        lets_go},
-      {"another program's lock, left behind", [&](Machine& m, Machine&) { m.tree.Put("LORD/3RDPARTY.DAX", ""); }, 3000,
-       3100},
+      {"another program's lock in another case, left behind",
+       [&](Machine& m, Machine&) { m.tree.Put("LORD/3rdparty.daX", ""); }, 3000, 3100},
       {"another program's lock taken anew while we wait", [&](Machine& m, Machine&) { m.tree.Put(kLock, ""); },
        20 * 50 + 3000, 20 * 50 + 3100,
        [&](Machine& m, Machine&) {
@@ -198,12 +199,13 @@ TEST_F(FilesTest, WhoHoldsALockDecidesTheWait) {
   }
 }
 
-// A lock never stands beside its twin: another program (a DOS program
-// under an emulator spells it "3RDPARTY.DAX") that makes its lock in the
-// second after this one looked, on a file system whose times tick in whole
-// seconds, or at the very moment this one makes its own, holds the lock.
-// It is waited for as any other program's lock, and broken only when it
-// has stood 55 ticks.
+// A lock never stands beside its twin: another program that makes its lock
+// in the second after this one looked, on a file system whose times tick
+// in whole seconds, or at the very moment this one makes its own, holds
+// the lock, whether it spells it in another case ("3rdparty.daX", as runs
+// of the kit named it before they took DOS's names) or as DOS does
+// ("3RDPARTY.DAX", the name this one makes too). It is waited for as any
+// other program's lock, and broken only when it has stood 55 ticks.
 TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
   struct Case {
     const char* what;
@@ -215,38 +217,41 @@ TEST(LockTwinTest, ALockIsNeverTakenBesideItsTwin) {
       {"made at the moment of the create", false, true},
       {"made at the moment of the create, times in whole seconds", true, true},
   };
-  for (const Case& c : cases) {
-    Machine m;
-    m.tree.Put("LORD/3rdparty.dat", "list");
-    if (c.whole_seconds) m.fs.TickInWholeSeconds();
-    EXPECT_FALSE(FileExists(*m.dos, "C:\\LORD\\3rdparty.daX")) << c.what;
-    if (c.at_the_create) {
-      m.fs.on_op = [&](const std::string& op, const std::string& path) {
-        if (op == "link" && path.ends_with("/3rdparty.daX") && m.clock.sleeps() == 0 &&
-            !m.tree.Exists("LORD/3RDPARTY.DAX")) {
-          m.tree.Put("LORD/3RDPARTY.DAX", "");
+  for (const std::string other : {"LORD/3rdparty.daX", "LORD/3RDPARTY.DAX"}) {
+    for (const Case& c : cases) {
+      const std::string where = other + " " + c.what;
+      Machine m;
+      m.tree.Put("LORD/3rdparty.dat", "list");
+      if (c.whole_seconds) m.fs.TickInWholeSeconds();
+      EXPECT_FALSE(FileExists(*m.dos, "C:\\LORD\\3rdparty.daX")) << where;
+      if (c.at_the_create) {
+        m.fs.on_op = [&](const std::string& op, const std::string& path) {
+          if (op == "link" && path.ends_with("/3RDPARTY.DAX") && m.clock.sleeps() == 0 && !m.tree.Exists(other)) {
+            m.tree.Put(other, "");
+          }
+        };
+      } else {
+        m.tree.Put(other, "");
+      }
+      std::vector<std::string> at_first_sleep;
+      m.clock.on_sleep = [&] {
+        if (m.clock.sleeps() != 1) return;
+        for (const auto& [rel, bytes] : m.tree.Files()) {
+          if (rel.starts_with("LORD/") && rel.ends_with("X")) at_first_sleep.push_back(rel);
         }
       };
-    } else {
-      m.tree.Put("LORD/3RDPARTY.DAX", "");
-    }
-    std::vector<std::string> at_first_sleep;
-    m.clock.on_sleep = [&] {
-      if (m.clock.sleeps() != 1) return;
+      AcquireLock(*m.dos, "C:\\LORD\\3rdparty.dat");
+      EXPECT_EQ(at_first_sleep, std::vector<std::string>{other}) << where << ": the other's alone";
+      EXPECT_GE(m.clock.slept_ms(), 3000u) << where;
+      EXPECT_LE(m.clock.slept_ms(), 3100u) << where;
+      std::vector<std::string> locks;
       for (const auto& [rel, bytes] : m.tree.Files()) {
-        if (rel.starts_with("LORD/") && rel.ends_with("X")) at_first_sleep.push_back(rel);
+        if (rel.starts_with("LORD/") && rel != "LORD/3rdparty.dat") locks.push_back(rel);
       }
-    };
-    AcquireLock(*m.dos, "C:\\LORD\\3rdparty.dat");
-    EXPECT_EQ(at_first_sleep, std::vector<std::string>{"LORD/3RDPARTY.DAX"}) << c.what << ": the other's alone";
-    EXPECT_GE(m.clock.slept_ms(), 3000u) << c.what;
-    EXPECT_LE(m.clock.slept_ms(), 3100u) << c.what;
-    std::vector<std::string> locks;
-    for (const auto& [rel, bytes] : m.tree.Files()) {
-      if (rel.starts_with("LORD/") && rel != "LORD/3rdparty.dat") locks.push_back(rel);
+      EXPECT_EQ(locks, std::vector<std::string>{"LORD/3RDPARTY.DAX"}) << where << ": ours alone, once broken";
+      EXPECT_TRUE(m.tree.Get("LORD/3RDPARTY.DAX").starts_with("HOTK lock: setup, process ")) << where;
+      m.fs.on_op = nullptr;
     }
-    EXPECT_EQ(locks, std::vector<std::string>{"LORD/3rdparty.daX"}) << c.what << ": ours alone, once broken";
-    m.fs.on_op = nullptr;
   }
 }
 
@@ -287,8 +292,9 @@ TEST(LockTwinTest, ATwinThatAppearsUnderTheLockChangesNothing) {
       << end->text;
   EXPECT_NE(OneLine(end->text).find("Nothing was changed, and its lock is left to it."), std::string::npos)
       << end->text;
-  std::vector<std::pair<std::string, std::string>> left = m.tree.Files();
-  EXPECT_EQ(left, (std::vector<std::pair<std::string, std::string>>{{twin, ""}, {"LORD/3rdparty.dat", "other\r\n"}}));
+  std::vector<std::pair<std::string, std::string>> expected = {{twin, ""}, {"LORD/3rdparty.dat", "other\r\n"}};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(m.tree.Files(), expected);
 }
 
 // A holder of the kit that lives keeps its lock however long it holds it:
@@ -298,7 +304,8 @@ TEST(LockTwinTest, ATwinThatAppearsUnderTheLockChangesNothing) {
 TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   Machine holder(m);
   ASSERT_EQ(holder.dos->locks().Take("C:\\LORD\\3rdparty.daX"), DosError::kOk);
-  const std::string held = m.tree.Get("LORD/3rdparty.daX");
+  const std::string held = m.tree.Get("LORD/3RDPARTY.DAX");
+  ASSERT_TRUE(held.starts_with("HOTK lock: setup, process ")) << held;
   const std::string before = "What the bottom row showed" + std::string(54, ' ');
   std::string row_at_2s, row_at_4s;
   m.clock.on_sleep = [&] {
@@ -322,8 +329,8 @@ TEST_F(FilesTest, ALiveHolderIsWaitedForUntilCtrlC) {
   const std::string says =
       "Waiting for 3rdparty.daX (setup, process " + std::to_string(holder.fs.ProcessId()) + "). Ctrl-C ends the wait.";
   EXPECT_EQ(row_at_4s, says + std::string(80 - says.size(), ' '));
-  EXPECT_EQ(m.tree.Get("LORD/3rdparty.daX"), held);  // never broken
-  EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));    // given back on the way out
+  EXPECT_EQ(m.tree.Get("LORD/3RDPARTY.DAX"), held);  // never broken
+  EXPECT_FALSE(m.tree.Exists("LORD/LOGNOW.TXX"));    // given back on the way out
 }
 
 // Whoever holds the host's lock on a lock file is waited for, and the
@@ -368,7 +375,7 @@ TEST_F(FilesTest, LockInAMissingDirectoryIsARuntimeError) {
 
 TEST_F(FilesTest, RequireFile) {
   EXPECT_TRUE(RequireFile(dos(), "C:\\LORD\\3rdparty.dat"));
-  EXPECT_TRUE(m.tree.Exists("LORD/3rdparty.daX"));
+  EXPECT_TRUE(m.tree.Exists("LORD/3RDPARTY.DAX"));
 
   m.dos->con().GotoXY(4, 6);
   auto end = m.Run([](Dos& d) { RequireFile(d, "C:\\LORD\\Lognow.txt"); });
@@ -376,7 +383,7 @@ TEST_F(FilesTest, RequireFile) {
   EXPECT_EQ(end->code, 0);
   EXPECT_EQ(end->text, "");
   EXPECT_EQ(m.Text(4, 6, 40), "File C:\\LORD\\Lognow.txt not found error.");
-  EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txX"));
+  EXPECT_FALSE(m.tree.Exists("LORD/LOGNOW.TXX"));
 }
 
 // A file noted as not found is told at the end only if it is still

@@ -79,7 +79,7 @@ std::vector<Operation> Operations() {
        PrepareLord,
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::InstallAddOn); },
        {"LORD/3rdparty.dat.$$${id}.1", "LORD/Lognow.txt.$$${id}.2", "LORD/3rdparty.dat.$$$"},
-       {"LORD/3rdparty.daX", kGame + "Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX"},
+       {"LORD/3RDPARTY.DAX", kGame + "TEMP.WWX", "LORD/LOGNOW.TXX", "LORD/TEMP.WWX"},
        {"LORD/3rdparty.dat", "LORD/Lognow.txt"},
        {}},
       {"uninstall",
@@ -89,7 +89,7 @@ std::vector<Operation> Operations() {
        },
        [](Machine& m) { RunSetupOp(m, {'k'}, setup::UninstallAddOn); },
        {"LORD/3rdparty.dat.$$${id}.1"},
-       {"LORD/3rdparty.daX", kGame + "Temp.WWX"},
+       {"LORD/3RDPARTY.DAX", kGame + "TEMP.WWX"},
        {"LORD/3rdparty.dat"},
        {}},
       {"setup options",
@@ -101,7 +101,7 @@ std::vector<Operation> Operations() {
          });
        },
        {kGame + "Korvane.Cfg.$$${id}.1"},
-       {kGame + "Korvane.CfX"},
+       {kGame + "KORVANE.CFX"},
        {kGame + "Korvane.Cfg"},
        {}},
       {"launcher",
@@ -121,10 +121,10 @@ std::vector<Operation> Operations() {
          m.term.Type("y");
          upgrade::RunUpgrade(*m.dos);
        },
-       {"LORD/3rdparty.dat.$$${id}.1", kGame + "Player.Krv.$$${id}.2", kGame + "Korvane.Cfg.$$${id}.3"},
-       {"LORD/3rdparty.daX", kGame + "Korvane.CfX"},
+       {"LORD/3rdparty.dat.$$${id}.1", kGame + "PLAYER.KRV.$$${id}.2", kGame + "Korvane.Cfg.$$${id}.3"},
+       {"LORD/3RDPARTY.DAX", kGame + "KORVANE.CFX"},
        {"LORD/3rdparty.dat", kGame + "Korvane.Cfg", kGame + "Players.Krv"},
-       {kGame + "Player.Krv"}},
+       {kGame + "PLAYER.KRV"}},
   };
 }
 
@@ -328,13 +328,13 @@ TEST(LeftoversTest, AFileUnderANameOfItsOwnIsJudgedByItsHolder) {
       {"a new file of a run in another container, at this program's number", "LORD/3rdparty.dat.$$${id}.1", true,
        install},
       {"a new file of a run on another machine", "LORD/Lognow.txt.$$$" + kElsewhere + ".7", true, install},
-      {"a lock file of a run still making it", "LORD/3rdparty.daX.$$${live}.4", true, install},
+      {"a lock file of a run still making it", "LORD/3RDPARTY.DAX.$$${live}.4", true, install},
       {"a new file of a killed run whose number a live process has now", "LORD/3rdparty.dat.$$${live}.3", false,
        install},
       {"a new file of a killed run", "LORD/Lognow.txt.$$$" + kElsewhere + ".1", false, install},
       {"a lock file's own name after a power failure at its link, beside a lock only",
-       kGame + "Temp.WWX.$$$" + kElsewhere + ".2", false, install},
-      {"a lock file's own name after a power failure at its link", kGame + "Korvane.CfX.$$$" + kElsewhere + ".1", false,
+       kGame + "TEMP.WWX.$$$" + kElsewhere + ".2", false, install},
+      {"a lock file's own name after a power failure at its link", kGame + "KORVANE.CFX.$$$" + kElsewhere + ".1", false,
        options},
   };
   for (const Case& c : cases) {
@@ -547,7 +547,7 @@ TEST(LongNamesTest, TheLongestProgramDirectoryHoldsEveryGameFile) {
     setup::SetupOptions(s, done);
   });
   EXPECT_FALSE(end);
-  EXPECT_EQ(m.tree.Get(dir + "/Korv255/Korvane.Cfg").size(), kit::ConfigRecord::kSize);
+  EXPECT_EQ(m.tree.Get(dir + "/KORV255/KORVANE.CFG").size(), kit::ConfigRecord::kSize);
 }
 
 }  // namespace

@@ -126,8 +126,8 @@ std::vector<Operation> Operations() {
            setup::SetupOptions(s, done);
          });
        },
-       {"DOORS/KORV/Korv2"},
-       {"DOORS/KORV/Korv2/Korvane.Cfg"}},
+       {"DOORS/KORV/KORV2"},  // made where none stood: the name DOS stores
+       {"DOORS/KORV/KORV2/KORVANE.CFG"}},
       {"upgrade",
        [](const TempTree& t, const Outside&) {
          t.Put("LORD/3rdparty.dat", Crlf({"x", "C:\\DOORS\\KORV\\Korvane /N* /E 1", "y"}));

@@ -28,7 +28,7 @@ TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
     out.Write("wxyz");
     return true;
   });
-  EXPECT_EQ(m.tree.Get("out.txt"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
+  EXPECT_EQ(m.tree.Get("OUT.TXT"), "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz");
 
   // A build that declines (upgrade finds a configuration that setup saved
   // in the new layout since its look) leaves its target as it is, and its
@@ -44,14 +44,14 @@ TEST(RewriteTest, WritesLinesAndRecordsThroughOneNewFile) {
     out.WriteLn("never");
     return false;
   });
-  EXPECT_TRUE(m.tree.Exists("other.txX"));
-  EXPECT_FALSE(m.tree.Exists("out.txX"));
-  EXPECT_FALSE(m.tree.Exists("Temp.WWX"));
+  EXPECT_TRUE(m.tree.Exists("OTHER.TXX"));
+  EXPECT_FALSE(m.tree.Exists("OUT.TXX"));
+  EXPECT_FALSE(m.tree.Exists("TEMP.WWX"));
   batch.Commit();
   // No new file, and no lock, left beside them.
   EXPECT_EQ(m.tree.Files(),
             (std::vector<std::pair<std::string, std::string>>{
-                {"other.txt", "other\r\n"}, {"out.txt", "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz"}}));
+                {"OTHER.TXT", "other\r\n"}, {"OUT.TXT", "one\r\ntwo\r\n" + std::string(70000, 'x') + "\r\nwxyz"}}));
 }
 
 // A group commit: the new files that wait never take more room than the

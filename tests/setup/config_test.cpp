@@ -7,13 +7,15 @@
 namespace setup_test {
 namespace {
 
-constexpr const char* kCfg = "DOORS/KORV/Korv1/Korvane.Cfg";
+const std::string kCfg = kGame1Dir + "Korvane.Cfg";       // a configuration that stands
+const std::string kFirstCfg = kGame1Dir + "KORVANE.CFG";  // the first one setup saves
+const std::string kCfgLock = kGame1Dir + "KORVANE.CFX";
 
 TEST_F(SetupTest, DefaultsAreSavedAsOneRecord) {
   s.config.bytes.fill(0xEE);
   SetConfigDefaults(s);
   SaveConfig(s);
-  std::string bytes = m.tree.Get(kCfg);
+  std::string bytes = m.tree.Get(kFirstCfg);
   ASSERT_EQ(bytes.size(), 1033u);
   EXPECT_EQ(bytes.substr(0, 9),
             "\x08"
@@ -22,7 +24,7 @@ TEST_F(SetupTest, DefaultsAreSavedAsOneRecord) {
   EXPECT_EQ(bytes.substr(512, 10), std::string(10, '\0'));
   EXPECT_EQ(bytes.substr(522, 255), std::string(255, '\xEE'));  // left as they were in memory
   EXPECT_EQ(bytes.substr(777, 8), "\x07Set Me!");
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
+  EXPECT_FALSE(m.tree.Exists(kCfgLock));
   EXPECT_EQ(NewFilesIn(m.tree), std::vector<std::string>{});
 }
 
@@ -58,7 +60,7 @@ TEST_F(SetupTest, AShortFileGivesTheDefaultsAndStaysUntilTheSave) {
   EXPECT_EQ(m.tree.Get(kCfg), old);
   // The bytes the failed read delivered stay behind the defaults.
   EXPECT_EQ(s.config.bytes[600], static_cast<uint8_t>(600 & 0xFF));
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
+  EXPECT_FALSE(m.tree.Exists(kCfgLock));
   SaveConfig(s);
   EXPECT_EQ(m.tree.Get(kCfg).size(), 1033u);
 }
@@ -68,8 +70,8 @@ TEST_F(SetupTest, ConfigFileFailures) {
   m.tree.SetReadOnly(kCfg, true);
   auto end = m.Run([&](platform::Dos&) { LoadConfigOrDefaults(s); });
   ASSERT_TRUE(end);
-  EXPECT_EQ(end->code, 5);                                      // opened for reading and writing
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));  // given back on the way out
+  EXPECT_EQ(end->code, 5);                // opened for reading and writing
+  EXPECT_FALSE(m.tree.Exists(kCfgLock));  // given back on the way out
 
   end = m.Run([&](platform::Dos&) { SaveConfig(s); });
   ASSERT_TRUE(end);

@@ -20,10 +20,18 @@ namespace {
 
 using Fault = FaultyHostFs::Fault;
 
-const std::vector<std::string> kWatched = {"LORD/3rdparty.dat", "LORD/Lognow.txt", "DOORS/KORV/Korv1/Korvane.Cfg",
-                                           "DOORS/KORV/Go-HOTK.Bat"};
-const std::vector<std::string> kLocks = {"LORD/3rdparty.daX", "LORD/Lognow.txX", "LORD/Temp.wwX",
-                                         "DOORS/KORV/Korv1/Temp.WWX", "DOORS/KORV/Korv1/Korvane.CfX"};
+// The files as the board holds them, and as a run makes them where none
+// stood (the names DOS stores): a first news file, a game's first
+// directory and configuration.
+const std::vector<std::string> kWatched = {"LORD/3rdparty.dat",      "LORD/Lognow.txt", "DOORS/KORV/Korv1/Korvane.Cfg",
+                                           "DOORS/KORV/Go-HOTK.Bat", "LORD/LOGNOW.TXT", "DOORS/KORV/KORV1/KORVANE.CFG"};
+const std::vector<std::string> kLocks = {"LORD/3RDPARTY.DAX",
+                                         "LORD/LOGNOW.TXX",
+                                         "LORD/TEMP.WWX",
+                                         "DOORS/KORV/Korv1/TEMP.WWX",
+                                         "DOORS/KORV/Korv1/KORVANE.CFX",
+                                         "DOORS/KORV/KORV1/TEMP.WWX",
+                                         "DOORS/KORV/KORV1/KORVANE.CFX"};
 
 struct Scenario {
   const char* name;
@@ -59,7 +67,7 @@ void RunScenario(Machine& m, const Scenario& sc) {
 
 std::vector<Scenario> Scenarios() {
   return {
-      {"install", PrepareLord, {'k'}, setup::InstallAddOn, {"LORD/Lognow.txt"}, {"LORD/Lognow.txX", "LORD/Temp.wwX"}},
+      {"install", PrepareLord, {'k'}, setup::InstallAddOn, {"LORD/Lognow.txt"}, {"LORD/LOGNOW.TXX", "LORD/TEMP.WWX"}},
       {"uninstall",
        [](const TempTree& t) {
          PrepareLord(t);
@@ -127,6 +135,7 @@ TEST(CrashSafetyTest, EveryFailingOperationLeavesOldOrNewContent) {
     const int total = ref.fs.count() - start;
     const auto after = Snapshot(ref.tree);
     ASSERT_GT(total, 3) << sc.name;
+    ASSERT_NE(after, before) << sc.name << ": what the run changes is watched";
     // The operation has ended: what it wrote is on the disk.
     ref.fs.PowerLoss();
     EXPECT_EQ(Snapshot(ref.tree), after) << sc.name << ": a power failure after the end";

@@ -68,7 +68,7 @@ TEST_F(SetupTest, GameDirFollowsTheNumber) {
     ComputeGameDir(st);
     EXPECT_EQ(st.GameDir, c.dir);
     EnsureGameDir(st);
-    EXPECT_TRUE(at.tree.Exists(std::string(c.program) + "/Korv" + std::to_string(c.number)));
+    EXPECT_TRUE(at.tree.Exists(std::string(c.program) + "/KORV" + std::to_string(c.number)));  // as DOS names it
   }
 }
 
@@ -78,11 +78,11 @@ TEST_F(SetupTest, ChoosingAGameFromTheMenu) {
   m.tree.Put("DOORS/KORV/Korv3", "a file in the way");
   auto end = RunSetup({'x', 'g', '+', key::kEnter, 'G', '+', key::kEnter, 'q', 'y'});
   ASSERT_TRUE(end);
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv2"));
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/KORV2"));
   EXPECT_EQ(RowAt(4, 5).substr(14, 54), "Use 'G' to change Game Number.  Current Game Number: 2");
   EXPECT_EQ(RowAt(7, 5).substr(14, 54), "Use 'G' to change Game Number.  Current Game Number: 3");
   EXPECT_EQ(RowAt(7, 2).substr(1, 46), "Could Not Create Directory C:\\DOORS\\KORV\\Korv3");
-  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\Lord\\"), std::string::npos);
+  EXPECT_NE(m.tree.Get("DOORS/KORV/GO-HOTK.BAT").find("CD C:\\Lord\\"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ const std::string kOther = "Call C:\\DOORS\\OTHER\\RUN.BAT /N*";
 const std::string kOtherTitle = "`2Another add-on";
 constexpr const char* kList = "LORD/3rdparty.dat";
 constexpr const char* kNews = "LORD/Lognow.txt";
+// A first list or news file, made where none stood: the names DOS stores.
+constexpr const char* kFirstList = "LORD/3RDPARTY.DAT";
+constexpr const char* kFirstNews = "LORD/LOGNOW.TXT";
 
 const std::vector<std::string> kNewsHeader = {
     "`2  The Daily Happenings....",
@@ -91,7 +94,8 @@ TEST_F(LordFilesTest, ListCases) {
     bool found = RewriteList(st, c.install);
     EXPECT_EQ(fresh.tree.Get(kList), c.after) << c.what;
     EXPECT_EQ(found, c.found) << c.what;
-    EXPECT_FALSE(fresh.tree.Exists("LORD/3rdparty.daX")) << c.what;
+    EXPECT_FALSE(fresh.tree.Exists("LORD/3rdparty.daX")) << c.what;  // broken
+    EXPECT_FALSE(fresh.tree.Exists("LORD/3RDPARTY.DAX")) << c.what;  // and ours given back
     EXPECT_EQ(NewFilesIn(fresh.tree), std::vector<std::string>{}) << c.what;
   }
 }
@@ -114,7 +118,8 @@ TEST_F(LordFilesTest, InstallPostsNewsOnceAndSaysSo) {
   EXPECT_EQ(AtKey(1).y(), 17);
   EXPECT_EQ(m.tree.Get(kList), Crlf({kOwn1, kTitle, kOther}));
   EXPECT_EQ(m.tree.Get(kNews), Crlf(Join(Join({"1", "2", "3", "4"}, kNewsBlock), {"5"})));
-  for (const char* lock : {"LORD/3rdparty.daX", "LORD/Lognow.txX", "LORD/Temp.wwX", "DOORS/KORV/Korv1/Temp.WWX"}) {
+  for (const std::string& lock : {std::string("LORD/3RDPARTY.DAX"), std::string("LORD/LOGNOW.TXX"),
+                                  std::string("LORD/TEMP.WWX"), kGame1Dir + "TEMP.WWX"}) {
     EXPECT_FALSE(m.tree.Exists(lock)) << lock;
   }
 }
@@ -129,8 +134,9 @@ TEST_F(LordFilesTest, InstallWithoutAList) {
   EXPECT_EQ(m.Row(10).substr(15, 36), std::string(36, ' '));
   EXPECT_EQ(m.Row(11).substr(15, 36), std::string(36, ' '));
   EXPECT_EQ(m.Row(16).find("installed"), std::string::npos);
-  EXPECT_FALSE(m.tree.Exists(kList));
-  EXPECT_FALSE(m.tree.Exists(kNews));
+  EXPECT_FALSE(m.tree.Exists(kFirstList));
+  EXPECT_FALSE(m.tree.Exists(kFirstNews));
+  EXPECT_EQ(m.tree.Files(), (std::vector<std::pair<std::string, std::string>>{}));
   EXPECT_EQ(m.term.keys_left(), 0u);
 }
 
@@ -148,7 +154,7 @@ TEST_F(LordFilesTest, UninstallMessages) {
 
 TEST_F(LordFilesTest, UninstallWithoutAListCreatesAnEmptyOne) {
   Uninstall();
-  EXPECT_EQ(m.tree.Get(kList), "");
+  EXPECT_EQ(m.tree.Get(kFirstList), "");
   EXPECT_EQ(RowAt(0, 16).substr(12, 35), "Have you already Un-Installed this?");
 }
 
@@ -157,7 +163,7 @@ TEST_F(LordFilesTest, LordPathWithOrWithoutBackslash) {
   m.tree.Put(kList, "");
   Install();
   EXPECT_EQ(m.tree.Get(kList), Crlf({kOwn1, kTitle}));
-  EXPECT_EQ(m.tree.Get(kNews), Crlf(Join(kNewsHeader, kNewsBlock)));
+  EXPECT_EQ(m.tree.Get(kFirstNews), Crlf(Join(kNewsHeader, kNewsBlock)));
 }
 
 TEST_F(LordFilesTest, LowerCaseProgramDirectoryGivesAnUpperCaseLaunchLine) {
@@ -189,9 +195,9 @@ TEST_F(LordFilesTest, NewsFileCases) {
     fresh.tree.MakeDir("LORD");
     if (c.before) fresh.tree.Put(kNews, *c.before);
     setup::PostNews(st);
-    EXPECT_EQ(fresh.tree.Get(kNews), c.after) << c.before.value_or("<none>");
-    EXPECT_FALSE(fresh.tree.Exists("LORD/Lognow.txX"));
-    EXPECT_FALSE(fresh.tree.Exists("LORD/Temp.wwX"));
+    EXPECT_EQ(fresh.tree.Get(c.before ? kNews : kFirstNews), c.after) << c.before.value_or("<none>");
+    EXPECT_FALSE(fresh.tree.Exists("LORD/LOGNOW.TXX"));
+    EXPECT_FALSE(fresh.tree.Exists("LORD/TEMP.WWX"));
     EXPECT_EQ(NewFilesIn(fresh.tree), std::vector<std::string>{});
   }
 }
@@ -205,9 +211,10 @@ TEST_F(LordFilesTest, LocksAreHeldDuringEachRewrite) {
   m.fs.on_op = [&](const std::string& op, const std::string& path) {
     if (op != "rename") return;
     std::string held;
-    for (const char* lock : {"LORD/3rdparty.daX", "DOORS/KORV/Korv1/Temp.WWX", "LORD/Lognow.txX", "LORD/Temp.wwX",
-                             "DOORS/KORV/Korv1/Korvane.CfX"}) {
-      if (m.tree.Exists(lock)) held += std::string(lock) + " ";
+    for (const std::string& lock :
+         {std::string("LORD/3RDPARTY.DAX"), kGame1Dir + "TEMP.WWX", std::string("LORD/LOGNOW.TXX"),
+          std::string("LORD/TEMP.WWX"), kGame1Dir + "KORVANE.CFX"}) {
+      if (m.tree.Exists(lock)) held += lock + " ";
     }
     seen.push_back(path.substr(path.find_last_of('/') + 1) + ": " + held);
   };
@@ -215,9 +222,9 @@ TEST_F(LordFilesTest, LocksAreHeldDuringEachRewrite) {
   setup::SaveConfig(s);
   m.fs.on_op = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{
-                      "3rdparty.dat: LORD/3rdparty.daX DOORS/KORV/Korv1/Temp.WWX ",
-                      "Lognow.txt: LORD/Lognow.txX LORD/Temp.wwX ",
-                      "Korvane.Cfg: DOORS/KORV/Korv1/Korvane.CfX ",
+                      "3rdparty.dat: LORD/3RDPARTY.DAX DOORS/KORV/KORV1/TEMP.WWX ",
+                      "Lognow.txt: LORD/LOGNOW.TXX LORD/TEMP.WWX ",
+                      "KORVANE.CFG: DOORS/KORV/KORV1/KORVANE.CFX ",  // a first configuration
                   }));
   for (const auto& [name, bytes] : m.tree.Files()) {
     EXPECT_NE(name.back(), 'X') << name << " left behind";
@@ -238,14 +245,14 @@ TEST_F(LordFilesTest, LauncherByteForByte) {
   setup::State st(*lower.dos);
   st.config.SetLordPath("C:\\Lord\\");
   WriteLauncher(st);
-  std::string bat = lower.tree.Get("doors/kv/Go-HOTK.Bat");
+  std::string bat = lower.tree.Get("doors/kv/GO-HOTK.BAT");
   EXPECT_EQ(bat, std::string("@Echo Off\r\n\r\nCD C:\\DOORS\\KV\\") + kLauncherTail + "CD C:\\Lord\\\r\n\r\n");
   EXPECT_EQ(bat.size(), 529u + 12 + 8);
   Machine ten("BBS/KV");  // 10 characters and 8: 547 bytes
   setup::State st10(*ten.dos);
   st10.config.SetLordPath("C:\\LORD\\");
   WriteLauncher(st10);
-  EXPECT_EQ(ten.tree.Get("BBS/KV/Go-HOTK.Bat").size(), 547u);
+  EXPECT_EQ(ten.tree.Get("BBS/KV/GO-HOTK.BAT").size(), 547u);
   EXPECT_EQ(setup::LauncherLines("C:\\DOORS\\KV\\", "C:\\Lord\\").size(), 54u);
   EXPECT_EQ(NewFilesIn(lower.tree), std::vector<std::string>{});
 }
@@ -277,8 +284,8 @@ TEST_F(LordFilesTest, LauncherGoesIntoTheProgramDirectory) {
   auto end = elsewhere.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(elsewhere.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
-  EXPECT_FALSE(elsewhere.tree.Exists("TMP/Go-HOTK.Bat"));
+  EXPECT_TRUE(elsewhere.tree.Exists("DOORS/KORV/GO-HOTK.BAT"));
+  EXPECT_FALSE(elsewhere.tree.Exists("TMP/GO-HOTK.BAT"));
 }
 
 }  // namespace

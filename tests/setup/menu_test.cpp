@@ -19,7 +19,7 @@ TEST_F(SetupTest, FirstStartShowsTheAdviceScreenThenTheMenu) {
   auto end = RunSetup({'x', key::kEsc, 'y'});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 0);
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Korv1"));
+  EXPECT_TRUE(m.tree.Exists(kGame1Dir));
   EXPECT_TEXT(AtKey(0), 7, 7, "Korvane.cfg not found.  This must be a first time installation.");
   EXPECT_TEXT(AtKey(0), 7, 8, "If so, a few words of advice:");
   EXPECT_TEXT(AtKey(0), 7, 13, "have unprotected sex.  Look both ways before crossing the street.");
@@ -86,7 +86,7 @@ TEST(DefaultDriveTest, TheFirstScreenSaysSoAndCtrlCWritesNothing) {
     EXPECT_EQ(first.At(80, 25).attr, 0x0F);  // as cleared: the 80th column would scroll the screen
     EXPECT_EQ(first.At(1, 1).attr, 0x1F);
     EXPECT_EQ(m.term.at_key().at(1).RowText(25), first.RowText(25)) << configured;
-    EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat")) << configured;
+    EXPECT_FALSE(m.tree.Exists("DOORS/KORV/GO-HOTK.BAT")) << configured;
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(SetupTest, InstallAndUninstallNeedSetupFirst) {
   EXPECT_EQ(Mid(RowAt(4, 10), 18, 24), std::string(24, ' '));  // the next key blanks it
   EXPECT_EQ(Mid(RowAt(6, 10), 18, 24), std::string(24, ' '));  // UnInstall: nothing
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), "");              // and nothing done
-  EXPECT_FALSE(m.tree.Exists("LORD/Lognow.txt"));
+  EXPECT_FALSE(m.tree.Exists("LORD/LOGNOW.TXT"));
 }
 
 TEST_F(SetupTest, QuitQuestion) {
@@ -184,28 +184,28 @@ TEST_F(SetupTest, ClosingScreen) {
   EXPECT_TRUE(scr.cursor_visible());
   EXPECT_EQ(scr.x(), 1);
   EXPECT_EQ(scr.y(), 9);
-  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
+  EXPECT_TRUE(m.tree.Exists("DOORS/KORV/GO-HOTK.BAT"));
 }
 
 TEST_F(SetupTest, StoredConfigurationIsLoadedAtStart) {
-  m.tree.Put("DOORS/KORV/Korv1/KORVANE.CFG", ConfigBytes("D:\\BBS\\LORD\\"));
+  m.tree.Put(kGame1Dir + "KORVANE.CFG", ConfigBytes("D:\\BBS\\LORD\\"));
   auto end = RunSetup({'q', 'y'});
   ASSERT_TRUE(end);
   EXPECT_EQ(Mid(RowAt(0, 7), 13, 21), "> (1)  Setup Options ");  // no advice screen
-  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD D:\\BBS\\LORD\\\r\n"), std::string::npos);
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/KORVANE.CFX"));
+  EXPECT_NE(m.tree.Get("DOORS/KORV/GO-HOTK.BAT").find("CD D:\\BBS\\LORD\\\r\n"), std::string::npos);
+  EXPECT_FALSE(m.tree.Exists(kGame1Dir + "KORVANE.CFX"));
 }
 
 // A configuration shorter than a record stops the program at the menu
 // entry; its lock is given back on the way out.
 TEST_F(SetupTest, ShortConfigurationIsARuntimeErrorAtStart) {
-  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", std::string(777, 'x'));
+  m.tree.Put(kGame1Dir + "Korvane.Cfg", std::string(777, 'x'));
   auto end = RunSetup({});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->code, 100);
   EXPECT_EQ(end->text.substr(0, 21), "Runtime error 100 at ");
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Korv1/Korvane.CfX"));
-  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/Go-HOTK.Bat"));
+  EXPECT_FALSE(m.tree.Exists(kGame1Dir + "KORVANE.CFX"));
+  EXPECT_FALSE(m.tree.Exists("DOORS/KORV/GO-HOTK.BAT"));
   EXPECT_EQ(m.term.restores(), 0);  // the test terminal; the real one restores in its exit
 }
 
@@ -343,7 +343,7 @@ TEST(ClosingNotesTest, AHostPathThatIsNoUtf8IsNotedAndSetupEnds) {
   EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ");
   std::string notes;
   for (int y = 9; y <= 14; ++y) notes += m.Row(y);
-  EXPECT_NE(notes.find("bbs?/LORD/3rdparty.dat"), std::string::npos) << notes;
+  EXPECT_NE(notes.find("bbs?/LORD/3RDPARTY.DAT"), std::string::npos) << notes;
 }
 
 // Two games of one BBS set up for two LORD directories (a board that runs
@@ -351,7 +351,7 @@ TEST(ClosingNotesTest, AHostPathThatIsNoUtf8IsNotedAndSetupEnds) {
 // configuration, and the way back does the same.
 TEST_F(SetupTest, ChoosingAnotherGameTakesItsConfiguration) {
   const std::string kOther = Crlf({"other"});
-  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
+  m.tree.Put(kGame1Dir + "Korvane.Cfg", ConfigBytes("C:\\LORD\\"));
   m.tree.Put("DOORS/KORV/Korv3/Korvane.Cfg", ConfigBytes("C:\\LORD3\\"));
   m.tree.Put("LORD/3rdparty.dat", kOther);
   m.tree.Put("LORD3/3rdparty.dat", kOther);
@@ -364,7 +364,7 @@ TEST_F(SetupTest, ChoosingAnotherGameTakesItsConfiguration) {
   EXPECT_EQ(end->code, 0);
   EXPECT_EQ(m.tree.Get("LORD3/3rdparty.dat"), Crlf({kCall + "3", kTitle, "other"}));
   EXPECT_EQ(m.tree.Get("LORD/3rdparty.dat"), Crlf({kCall + "1", kTitle, "other"}));
-  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);
+  EXPECT_NE(m.tree.Get("DOORS/KORV/GO-HOTK.BAT").find("CD C:\\LORD\\\r\n"), std::string::npos);
 }
 
 // The batch names the LORD directory of the last configuration read from
@@ -419,7 +419,7 @@ TEST(BatchLordTest, TheLastConfigurationReadOrSavedNamesIt) {
     auto end = m.Run([](platform::Dos& dos) { setup::RunSetup(dos); });
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->code, 0) << c.what;
-    const std::string bat = m.tree.Get("DOORS/KORV/Go-HOTK.Bat");
+    const std::string bat = m.tree.Get("DOORS/KORV/GO-HOTK.BAT");
     EXPECT_TRUE(bat.ends_with("CD " + c.cd + "\r\n\r\n")) << c.what << ": " << bat.substr(bat.rfind("CD "));
     EXPECT_EQ(m.Row(5).substr(0, 21), "***SETUP COMPLETE*** ") << c.what;
     const std::string row9 = m.Row(9);
@@ -461,17 +461,17 @@ TEST(ChooseGameTest, AGameWithoutAUsableConfigurationMustBeSetUpFirst) {
 // A game chosen without a configuration starts from the defaults, not
 // from what the game before held; Setup Options then saves a whole record.
 TEST_F(SetupTest, AChosenGameWithoutConfigurationShowsTheDefaults) {
-  m.tree.Put("DOORS/KORV/Korv1/Korvane.Cfg", ConfigBytes("C:\\LORD\\", "ONE", "C:\\ONE.EXE", 0x77));
+  m.tree.Put(kGame1Dir + "Korvane.Cfg", ConfigBytes("C:\\LORD\\", "ONE", "C:\\ONE.EXE", 0x77));
   auto end = RunSetup({'g', '+', key::kEnter, '1', key::kEnter, key::kEnter, key::kEnter, key::kEnter, 'q', 'y'});
   ASSERT_TRUE(end);
-  const std::string saved = m.tree.Get("DOORS/KORV/Korv2/Korvane.Cfg");
+  const std::string saved = m.tree.Get("DOORS/KORV/KORV2/KORVANE.CFG");
   ASSERT_EQ(saved.size(), 1033u);
   EXPECT_EQ(saved.substr(0, 9),
             "\x08"
             "C:\\LORD\\");
   EXPECT_EQ(saved.substr(256, 15), "\x0EYOUR NAME HERE");
   EXPECT_EQ(saved.substr(512, 265), std::string(265, '\0'));  // nothing of game 1's reserved block
-  EXPECT_NE(m.tree.Get("DOORS/KORV/Go-HOTK.Bat").find("CD C:\\LORD\\\r\n"), std::string::npos);
+  EXPECT_NE(m.tree.Get("DOORS/KORV/GO-HOTK.BAT").find("CD C:\\LORD\\\r\n"), std::string::npos);
 }
 
 }  // namespace

@@ -31,6 +31,10 @@ inline std::string ConfigBytes(const std::string& lord, const std::string& sysop
   return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
 }
 
+/// Game 1's directory as the fixture's setup makes it where none stood:
+/// the name DOS stores, in capitals.
+inline const std::string kGame1Dir = "DOORS/KORV/KORV1/";
+
 class SetupTest : public ::testing::Test {
  protected:
   SetupTest() : s(SetupStateFor(m, 1, "")) {

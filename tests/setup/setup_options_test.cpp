@@ -8,7 +8,8 @@
 namespace setup_test {
 namespace {
 
-constexpr const char* kCfg = "DOORS/KORV/Korv1/Korvane.Cfg";
+const std::string kCfg = kGame1Dir + "Korvane.Cfg";       // a configuration that stands
+const std::string kFirstCfg = kGame1Dir + "KORVANE.CFG";  // the first one setup saves
 
 // Types the three fields, each ended with Enter; "" keeps the shown value.
 void TypeFields(Machine& m, const std::string& gsz, const std::string& lord, const std::string& sysop) {
@@ -23,7 +24,7 @@ TEST_F(SetupTest, EnterAtEachFieldSavesTheDefaultsUpperCased) {
   bool done = false;
   SetupOptions(s, done);
   EXPECT_TRUE(done);
-  std::string bytes = m.tree.Get(kCfg);
+  std::string bytes = m.tree.Get(kFirstCfg);
   ASSERT_EQ(bytes.size(), 1033u);
   EXPECT_EQ(s.config.GszPath(), "SET ME!");
   EXPECT_EQ(s.config.LordPath(), "C:\\LORD\\");

@@ -319,6 +319,7 @@ int FaultyHostFs::StatAt(int dir, const std::string& n, bool follow, platform::H
 
 int FaultyHostFs::ListDir(int dir, std::vector<std::string>* n) {
   CallAt(dir, "");
+  if (not_listable.contains(PathOf(dir))) return EACCES;
   return real_.ListDir(dir, n);
 }
 

@@ -151,6 +151,10 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// of another user: MayWrite says so of them, and a create, a removal or
   /// a rename of an entry in one fails with EACCES.
   std::set<std::string> not_writable;
+  /// Host directories that may be searched but not read, as those of
+  /// another user without the read bit (which root's runs never meet): a
+  /// listing of one fails with EACCES.
+  std::set<std::string> not_listable;
   /// The host path of the open file or directory `fd`, as the host tells it.
   static std::string PathOf(int fd);
   /// For the tests: the entry at the host path `path` itself, as this host

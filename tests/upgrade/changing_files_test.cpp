@@ -50,7 +50,7 @@ TEST(NameTwinsTest, ANameTwoEntriesAnswerToIsRefused) {
       {"two 1.0 player files",
        [](const TempTree& t) { t.Put(GameRel(2) + "PLAYERS.KRV", OldPlayer(kBob)); },
        [](Machine& m) { return RunUpgrade(m); },
-       {GameRel(2) + "Players.Krv", GameRel(2) + "PLAYERS.KRV", GameRel(2) + "Player.Krv"},
+       {GameRel(2) + "Players.Krv", GameRel(2) + "PLAYERS.KRV", MadePlayers(2)},
        "\"PLAYERS.KRV\" \"Players.Krv\""},
       {"two configurations",
        [](const TempTree& t) { t.Put(GameRel(2) + "korvane.cfg", OldConfig("C:\\LORD2")); },
@@ -122,7 +122,7 @@ TEST(ChangingFilesTest, A10PlayerFileWrittenDuringItsConversionIsKept) {
     // After the 1.5 file is read from the 1.0 one, before the 1.0 one goes.
     bool written = false;
     m.fs.on_op = [&](const std::string& op, const std::string& path) {
-      if (op == "rename" && path.ends_with("Korv2/Player.Krv") && !written) {
+      if (op == "rename" && path.ends_with("Korv2/PLAYER.KRV") && !written) {
         written = true;
         c.write(m.tree);
       }
@@ -135,7 +135,7 @@ TEST(ChangingFilesTest, A10PlayerFileWrittenDuringItsConversionIsKept) {
               std::string::npos)
         << c.what << ": " << end->text;
     EXPECT_EQ(m.tree.Get(GameRel(2) + "Players.Krv"), c.players_after) << c.what;
-    EXPECT_EQ(m.tree.Get(GameRel(2) + "Player.Krv"), NewPlayer(kAnn)) << c.what;
+    EXPECT_EQ(m.tree.Get(MadePlayers(2)), NewPlayer(kAnn)) << c.what;
 
     // The old game has stopped: the next run converts the file as it is.
     end = RunUpgrade(m);
@@ -147,7 +147,7 @@ TEST(ChangingFilesTest, A10PlayerFileWrittenDuringItsConversionIsKept) {
     for (size_t at = 0; at < all.size(); at += 325) {
       converted += all.substr(at, 325) == OldPlayer(kAnn) ? NewPlayer(kAnn) : NewPlayer(kBob);
     }
-    EXPECT_EQ(m.tree.Get(GameRel(2) + "Player.Krv"), converted) << c.what;
+    EXPECT_EQ(m.tree.Get(MadePlayers(2)), converted) << c.what;
   }
 }
 
@@ -167,7 +167,7 @@ TEST(ChangingFilesTest, A10FileOfAnOddSizeFailsBeforeAnythingIsWritten) {
     const char* made_as;  // the new file, as it would be named
     const char* becomes;  // the 1.5 file
   } cases[] = {
-      {"Players.Krv", players, "Korv2/Player.Krv.$$$", "Player.Krv"},
+      {"Players.Krv", players, "Korv2/PLAYER.KRV.$$$", "PLAYER.KRV"},
       {"Korvane.Cfg", config, "Korv2/Korvane.Cfg.$$$", "Korvane.Cfg"},
   };
   for (const auto& c : cases) {

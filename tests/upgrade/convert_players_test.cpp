@@ -14,7 +14,8 @@ using namespace testing_support;
 using namespace upgrade_testing;
 
 const std::string kOld = GameRel(3) + "Players.Krv";
-const std::string kNew = GameRel(3) + "Player.Krv";
+const std::string kNew = GameRel(3) + "Player.Krv";  // a 1.5 file that stands
+const std::string kMade = MadePlayers(3);            // the 1.5 file made where none stood
 
 std::optional<ProgramEnded> Convert(Machine& m) {
   return m.Run([](platform::Dos& d) { ConvertPlayersAlone(d, 3); });
@@ -133,7 +134,7 @@ TEST(ConvertPlayers, ARecordOfEachLayoutByteForByte) {
   Machine m;
   m.tree.Put(kOld, old_record);
   EXPECT_FALSE(Convert(m));
-  EXPECT_EQ(m.tree.Get(kNew), new_record);
+  EXPECT_EQ(m.tree.Get(kMade), new_record);
 }
 
 TEST(ConvertPlayers, EveryFieldMovesToItsNewPlace) {
@@ -186,7 +187,7 @@ TEST(ConvertPlayers, EveryRecordOnceAcrossTheReadsOfManyRecords) {
     Machine m;
     m.tree.Put(kOld, before);
     EXPECT_FALSE(Convert(m)) << count;
-    const std::string out = m.tree.Get(kNew);
+    const std::string out = m.tree.Get(kMade);
     EXPECT_TRUE(out == after) << count << " records; the first that differs: " << FirstDifference(out, after, 327);
     EXPECT_FALSE(m.tree.Exists(kOld)) << count;
   }
@@ -196,7 +197,7 @@ TEST(ConvertPlayers, AnEmptyFileGivesAnEmptyFile) {
   Machine m;
   m.tree.Put(kOld, "");
   EXPECT_FALSE(Convert(m));
-  EXPECT_EQ(m.tree.Get(kNew), "");
+  EXPECT_EQ(m.tree.Get(kMade), "");
   EXPECT_FALSE(m.tree.Exists(kOld));
   EXPECT_FALSE(m.tree.Exists(GameRel(3) + "NewPlay.Krv"));
 }

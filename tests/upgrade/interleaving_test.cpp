@@ -150,7 +150,7 @@ Tree AfterBoth(const std::vector<std::string>& list, const std::vector<std::stri
   return {{kList, Crlf(list)},
           {"LORD/Lognow.txt", Crlf(news)},
           {GameRel(2) + "Korvane.Cfg", config},
-          {GameRel(2) + "Player.Krv", NewPlayer(Player{})}};
+          {MadePlayers(2), NewPlayer(Player{})}};
 }
 
 TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
@@ -254,7 +254,8 @@ TEST(InterleavingTest, AStaleLockIsBrokenOnceAndALiveOneNever) {
   EXPECT_NE(list.find(NewLine(1)), std::string::npos) << list;
   EXPECT_NE(list.find(NewLine(4)), std::string::npos) << list;
   EXPECT_TRUE(b_row_25.starts_with("Waiting for 3rdparty.daX (setup, process ")) << b_row_25;
-  EXPECT_FALSE(a.tree.Exists("LORD/3rdparty.daX"));
+  EXPECT_FALSE(a.tree.Exists("LORD/3rdparty.daX"));  // broken
+  EXPECT_FALSE(a.tree.Exists(kListLock));            // and both runs' own given back
 }
 
 }  // namespace

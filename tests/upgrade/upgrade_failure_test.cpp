@@ -40,7 +40,7 @@ std::vector<std::string> Differences(const Tree& a, const Tree& b) {
 // A new file a stopped rewrite left beside its target, or a lock file a
 // stopped run left: the next run clears both.
 bool IsTemporary(const std::string& path) {
-  static const std::regex kLeftover(R"(.*\.\$\$\$[0-9]+\.[0-9]+|3rdparty\.daX|Korvane\.CfX)");
+  static const std::regex kLeftover(R"(.*\.\$\$\$[0-9]+\.[0-9]+|3RDPARTY\.DAX|KORVANE\.CFX)");
   return std::regex_match(path.substr(path.find_last_of('/') + 1), kLeftover);
 }
 
@@ -137,10 +137,11 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop&
   // The run itself did the whole job.
   EXPECT_EQ(after.at(kList), MainList(true, true) + "\r\n");
   EXPECT_EQ(after.at("LORD2/3rdparty.dat"), NewLine(12) + "\r\n" + kTitle + "\r\n");
-  EXPECT_EQ(after.at(GameRel(0) + "Player.Krv"), NewPlayer(kP1) + NewPlayer(kP2));
+  EXPECT_EQ(after.at(MadePlayers(0)), NewPlayer(kP1) + NewPlayer(kP2));
   EXPECT_EQ(after.at(GameRel(12) + "Korvane.Cfg"), NewConfig(kCfg12));
-  EXPECT_EQ(after.at(GameRel(5) + "Player.Krv"), NewPlayer(kP2) + NewPlayer(kP1) + NewPlayer(kP2));
-  EXPECT_EQ(after.size(), 8u);  // no temporary file, no 1.0 player file
+  EXPECT_EQ(after.at(MadePlayers(5)), NewPlayer(kP2) + NewPlayer(kP1) + NewPlayer(kP2));
+  EXPECT_EQ(after.at(GameRel(12) + "Player.Krv"), NewPlayer(kP2));  // the older 1.5 file keeps its name
+  EXPECT_EQ(after.size(), 8u);                                      // no temporary file, no 1.0 player file
   for (const auto& [path, bytes] : after) EXPECT_EQ(path.find("Players.Krv"), std::string::npos) << path;
   const auto allowed = Allowed(before, after);
   ASSERT_GT(operations, 20);
@@ -237,7 +238,7 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
        5,
        "Opening C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): it is read-only.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
-        {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
+        {MadePlayers(0), NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing}}},
       {"read-only list",
        [](const TempTree& t) { t.SetReadOnly(kList, true); },
@@ -274,9 +275,9 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
        100,
        "Reading C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*): its 782 bytes are no whole number of records of 777 bytes.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
-        {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
+        {MadePlayers(0), NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing},
-        {GameRel(1) + "Player.Krv", NewPlayer(kP1)},
+        {MadePlayers(1), NewPlayer(kP1)},
         {GameRel(1) + "Players.Krv", kMissing},
         {GameRel(0) + "Korvane.Cfg", NewConfig(cfg)}}},
       {"partial player record",
@@ -284,7 +285,7 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
        100,
        "Reading C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): its 329 bytes are no whole number of records of 325 bytes.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
-        {GameRel(0) + "Player.Krv", NewPlayer(kP1)},
+        {MadePlayers(0), NewPlayer(kP1)},
         {GameRel(0) + "Players.Krv", kMissing}}},
   };
   const std::regex line("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(.*\n)+");

@@ -24,6 +24,10 @@ using testing_support::ProgramEnded;
 /// Where the game directories and LORD lie in the machine's tree.
 inline std::string GameRel(int n) { return "DOORS/KORV/Korv" + std::to_string(n) + "/"; }
 inline const std::string kList = "LORD/3rdparty.dat";
+/// What a run makes where none stood has the name DOS stores, in capitals:
+/// game n's 1.5 player file where no 1.5 file stood, and the list's lock.
+inline std::string MadePlayers(int n) { return GameRel(n) + "PLAYER.KRV"; }
+inline const std::string kListLock = "LORD/3RDPARTY.DAX";
 
 /// The 1.0 line and the 1.5 line of game n, for the program in C:\DOORS\KORV\.
 inline std::string OldLine(int n) { return "C:\\DOORS\\KORV\\Korvane /N* /E " + std::to_string(n); }

@@ -210,9 +210,9 @@ TEST(UpgradeFlow, ConvertsEveryGameFromAnyCurrentDirectory) {
     EXPECT_EQ(end->code, 0) << cwd;
     std::vector<std::pair<std::string, std::string>> expected = {
         {GameRel(0) + "Korvane.Cfg", NewConfig(cfg0)},
-        {GameRel(0) + "Player.Krv", NewPlayer(p1) + NewPlayer(p2)},
+        {MadePlayers(0), NewPlayer(p1) + NewPlayer(p2)},
         {GameRel(1) + "Korvane.Cfg", NewConfig(cfg1)},
-        {GameRel(2) + "Player.Krv", NewPlayer(p2)},
+        {MadePlayers(2), NewPlayer(p2)},
         {GameRel(255) + "Korvane.Cfg", cfg255},
         {kList, new_list},
         {"OTHER/Korv3/Korvane.Cfg", OldConfig("C:\\LORD")},
