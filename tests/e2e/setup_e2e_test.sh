@@ -106,7 +106,7 @@ leftover=$(find "$TREE" -name '*X' -o -name '*.$$$' | grep -v '/setup$' || true)
 # entry of each name.
 expect_eq "$(cd "$KIT" && LC_ALL=C ls | tr '\n' ' ')" "GO-HOTK.BAT KORV1 KORV2 setup " "the kit's directory"
 printf 'in the way' > "$KIT/KORV3"
-start_in "$KIT" ./setup
+start_in "$KIT" $RUN ./setup
 wait_for "<-Do This First"
 keys G + Enter
 wait_for "Current Game Number: 2"
