@@ -336,8 +336,9 @@ TEST(DryRunTest, TellsWhatTheRunThenDoes) {
 // A failure of one file is told once and counted once, in the words of the
 // run: a 1.0 configuration that the first sweep cannot read is the one the
 // third sweep cannot convert.
-// The line a sysop is told to type by hand stands alone on a line of its
-// own, from column 1 and whole, also where it is longer than 80 columns;
+// The lines a sysop is told to type by hand (the launch line, and the one
+// that puts back what the run keeps) stand alone on a line of their own,
+// from column 1 and whole, also where they are longer than 80 columns;
 // every other line stays within them.
 TEST(DryRunTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
   const std::string kDir = "BBS/DOORS/HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW";
@@ -350,8 +351,12 @@ TEST(DryRunTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
   const Rehearsed dry = DryRunOf(m);
   EXPECT_NE(dry.report.find("\n" + kLine + "\n"), std::string::npos) << dry.report;
   EXPECT_NE(Flat(dry.report).find("change it by hand to the line below. " + kLine), std::string::npos) << dry.report;
+  const std::string restore = "sh " + m.tree.Path(kDir) + "/HOTK10.BAK/1/RESTORE.SH";
+  ASSERT_GT(restore.size(), 80u);
+  EXPECT_NE(dry.report.find("this line puts them back:\n" + restore + "\n"), std::string::npos) << dry.report;
   std::string others = dry.report;
   others.erase(others.find(kLine), kLine.size());
+  others.erase(others.find(restore), restore.size());
   EXPECT_TRUE(FitsIn80Columns(others)) << dry.report;
 }
 
