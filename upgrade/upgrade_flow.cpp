@@ -19,11 +19,14 @@ const platform::ProgramInfo kProgramInfo{
     "games 0 to 255 at once: each game's line in LORD's list of add-ons (3rdparty.dat) becomes the launch "
     "line of version 1.5, each Korv<n>\\Players.Krv becomes Korv<n>\\Player.Krv, and each 1.0 "
     "Korv<n>\\Korvane.Cfg becomes a 1.5 configuration. It asks before it touches anything; files already "
-    "converted are left as they are.",
+    "converted are left as they are. Each file it replaces or removes is kept first, as it was, in a directory of "
+    "the run's own in the program's directory, HOTK10.BAK\\<n> (the runs counted from 1), at its DOS path; "
+    "sh HOTK10.BAK/<n>/RESTORE.SH there puts them back.",
     kit::kLongestGameFile.size(),
     "--dry-run",
     "tells, without a terminal, without its question and without changing a file or taking a lock, what a "
-    "run would convert game by game, what it would pass over, and what would make it fail.",
+    "run would convert game by game (and keep in its backup first), what it would pass over, and what would make "
+    "it fail.",
     "Each game n keeps its files in Korv<n> there. LORD's 3rdparty.dat is in the LORD directory that each game's "
     "1.0 configuration names.",
     "done (also when the question is answered N)"};

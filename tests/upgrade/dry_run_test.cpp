@@ -260,6 +260,31 @@ const Board kBoards[] = {
      0,
      0,
      {"Lock: a run waits about 3 seconds at C:\\LORD\\3rdparty.daX (a lock of another program), then removes it."}},
+    // What a run keeps, and where: the next directory after those of the
+    // runs before it.
+    {"a backup of an earlier run",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       m.tree.Put(kList, List({OldLine(0)}));
+       m.tree.Put("DOORS/KORV/HOTK10.BAK/3/RESTORE.SH", "");
+     },
+     0,
+     0,
+     {"Backup: a run keeps the old C:\\LORD\\3rdparty.dat first, as HOTK10.BAK\\4\\C\\LORD\\3rdparty.dat.",
+      "Backup: a run keeps the old C:\\DOORS\\KORV\\Korv0\\Players.Krv first, as "
+      "HOTK10.BAK\\4\\C\\DOORS\\KORV\\Korv0\\Players.Krv.",
+      "A run keeps each file it changes, as it was, in C:\\DOORS\\KORV\\HOTK10.BAK\\4 first; afterwards, this "
+      "line puts them back: sh "}},
+    // The backup that cannot be made ends the run before its first change.
+    {"a program directory that takes no new entry",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       m.tree.Put(kList, List({OldLine(0)}));
+       m.fs.not_writable.insert(m.tree.Path("DOORS/KORV"));
+     },
+     1,
+     0,
+     {"Making the backup directory C:\\DOORS\\KORV\\HOTK10.BAK"}},
     {"a lock whose holder is gone",
      [](Machine& m) {
        OldGame(m.tree, 0);
