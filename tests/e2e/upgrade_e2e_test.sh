@@ -288,6 +288,38 @@ expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "r
 expect_eq "$(wait_exit)" "0" "exit code when declined"
 same_files "$T" "$WORK/tree"
 
+# --- LORD on another drive, whose host directory has a blank in its name:
+# the old files of both drives kept under their letters, and the line the
+# last screen gives, quoted for the shell, puts both back ---
+T=$(fresh_tree run-drives)
+D="$WORK/drive d"
+mkdir -p "$D/LORD"
+mv "$T/LORD2/3rdparty.dat" "$D/LORD/"
+rmdir "$T/LORD2"
+python3 - "$T/DOORS/KORV/Korv12/Korvane.Cfg" <<'PY'
+import sys
+path = sys.argv[1]
+record = bytearray(open(path, "rb").read())
+record[0:9] = bytes([8]) + b"D:\\LORD\\"  # the same length: "C:\LORD2" becomes "D:\LORD\"
+open(path, "wb").write(bytes(record))
+PY
+cp -R "$T" "$WORK/drives-before"
+cp -R "$D" "$WORK/drive-d-before"
+start_in "$T/DOORS/KORV" "DOS_DRIVE_C='$T' DOS_DRIVE_D='$D'" ./upgrade
+wait_for "$QUESTION"
+keys y
+wait_for "All done!"
+restore=$(row 8)
+expect_eq "$restore" "sh $T/$BACKUP/1/RESTORE.SH" "the line that puts the files of both drives back"
+expect_eq "$(wait_exit)" "0" "exit code with LORD on drive D:"
+cmp "$WORK/drive-d-before/LORD/3rdparty.dat" "$T/$BACKUP/1/D/LORD/3rdparty.dat" || fail "D:'s list is not kept under D"
+cmp -s "$WORK/drive-d-before/LORD/3rdparty.dat" "$D/LORD/3rdparty.dat" && fail "D:'s list was not converted"
+(cd "$WORK" && eval "$restore") > "$WORK/restored" || fail "the restore failed: $(cat "$WORK/restored")"
+for f in $(cd "$WORK/drives-before" && find . -type f ! -path ./DOORS/KORV/upgrade); do
+  cmp "$WORK/drives-before/$f" "$T/$f" || fail "C: $f is not back as it was"
+done
+cmp "$WORK/drive-d-before/LORD/3rdparty.dat" "$D/LORD/3rdparty.dat" || fail "D:'s list is not back as it was"
+
 # --- a 1.0 line in other capitals: the line to type stands whole on a line of its own ---
 T=$(fresh_tree run-capitals)
 mkdir "$T/DOORS/KORV/Korv3"
