@@ -21,8 +21,11 @@
 // syncs every file it writes, so cp is also timed with a sync(2) after it,
 // and the sync right after upgrade shows what upgrade left unsynced. Last,
 // one `rm` of the copied tree's 1.0 player files times the deletes that
-// upgrade also makes; cp, sync and rm together are the same work as
-// upgrade's, done durably.
+// upgrade also makes, and a sync(2) after it puts them on the disk, as
+// upgrade flushes the directories of its deletions; cp, sync, rm and sync
+// together are the same work as upgrade's, done durably. (upgrade keeps
+// each 1.0 file in its backup by a second name, so its deletes free no
+// blocks; the rm frees them.)
 //
 // Memory: one game with a player file of 10 records against one with about
 // 1 GB (3.3 million records), ru_maxrss of the child from wait4. A child
@@ -226,7 +229,8 @@ fs::path MakeTree(const fs::path& scratch, const std::string& name, const std::s
 }
 
 // What a finished upgrade must have left: every game converted, no 1.0 or
-// temporary player file, every 1.0 line of the list replaced. The first and
+// temporary player file, every 1.0 line of the list replaced, and the 1.0
+// files of the first and last games in the backup of run 1. The first and
 // last records of the first and last games are checked field by field.
 void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vector<uint8_t>& players) {
   using O = upgrade::OldPlayerRecord;
@@ -243,6 +247,11 @@ void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vec
     if (fs::file_size(dir / "Korvane.Cfg") != 1033)
       Fail("game " + std::to_string(n) + ": Korvane.Cfg is not 1033 bytes");
     if (n != shape.first_game && n != shape.first_game + shape.games - 1) continue;
+    const fs::path kept = prog / "HOTK10.BAK" / "1" / "C" / "DOORS" / "KORV" / ("Korv" + std::to_string(n));
+    std::error_code ec;
+    if (fs::file_size(kept / "Players.Krv", ec) != shape.records * O::kSize ||
+        fs::file_size(kept / "Korvane.Cfg", ec) != 777)
+      Fail("game " + std::to_string(n) + ": its 1.0 files are not in the backup");
     std::ifstream f(dir / "PLAYER.KRV", std::ios::binary);
     for (size_t i : {size_t{0}, shape.records - 1}) {
       if (shape.records == 0) break;
@@ -492,13 +501,13 @@ int main(int argc, char** argv) {
   if (!fs::exists(upgrade_exe)) Fail("no upgrade binary at " + upgrade_exe);
 
   // 1. The board: upgrade against cp -r, each on a tree of its own.
-  Series up_ms, up_cpu_ms, up_sync_ms, cp_ms, cp_cpu_ms, cp_sync_ms, cp_total_ms, rm_ms, s1, s2, s3, ratio_each,
-      ratio_durable, ratio_same_work;
+  Series up_ms, up_cpu_ms, up_sync_ms, cp_ms, cp_cpu_ms, cp_sync_ms, cp_total_ms, rm_ms, rm_sync_ms, s1, s2, s3,
+      ratio_each, ratio_durable, ratio_with_rm, ratio_same_work;
   double bytes = 0;
   {
     const std::vector<uint8_t> players = MakePlayers(std::min<size_t>(board.records, 10000));
     for (int rep = 0; rep < reps; ++rep) {
-      double up = 0, cp = 0, cps = 0, rm = 0;
+      double up = 0, cp = 0, cps = 0, rm = 0, rms = 0;
       for (int turn = 0; turn < 2; ++turn) {
         const bool upgrade_now = (turn == 0) == (rep % 2 == 0);
         fs::path root = MakeTree(scratch, "upgrade-board", upgrade_exe, board, players);
@@ -529,13 +538,16 @@ int main(int argc, char** argv) {
           }
           rm = TimeRm(root, board).wall_ms;
           rm_ms.Add(rm);
+          rms = TimeSync();
+          rm_sync_ms.Add(rms);
           fs::remove_all(dest);
         }
         fs::remove_all(root);
       }
       ratio_each.Add(up / cp);
       ratio_durable.Add(up / (cp + cps));
-      ratio_same_work.Add(up / (cp + cps + rm));
+      ratio_with_rm.Add(up / (cp + cps + rm));
+      ratio_same_work.Add(up / (cp + cps + rm + rms));
     }
   }
 
@@ -605,7 +617,7 @@ int main(int argc, char** argv) {
   char size[64];
   std::snprintf(size, sizeof size, "%.0f MB copied", bytes / 1e6);
   const std::string board_text = std::to_string(board.games) + " games x " + std::to_string(board.records);
-  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "<= 1.2 x cp+sync+rm", 0);
+  bench::PrintRow("upgrade, " + board_text, "upgrade", up_ms, "ms", "<= 1.2 x cp+sync+rm+sync", 0);
   bench::PrintRow("cp -r of the game dirs", "cp", cp_ms, "ms", size, 0);
   bench::PrintRow("upgrade / cp (each run)", "upgrade", ratio_each, "x", "", 2);
   bench::PrintRow("  sweep 1: LORD's list x games", "upgrade", s1, "ms", "", 0);
@@ -618,7 +630,9 @@ int main(int argc, char** argv) {
   bench::PrintRow("cp -r, then sync(2)", "cp", cp_total_ms, "ms", "", 0);
   bench::PrintRow("upgrade / (cp + sync) (each run)", "upgrade", ratio_durable, "x", "", 2);
   bench::PrintRow("  rm of the 1.0 player files", "rm", rm_ms, "ms", "after cp + sync", 0);
-  bench::PrintRow("upgrade / (cp + sync + rm) (each run)", "upgrade", ratio_same_work, "x", "<= 1.2", 2);
+  bench::PrintRow("upgrade / (cp + sync + rm) (each run)", "upgrade", ratio_with_rm, "x", "", 2);
+  bench::PrintRow("  sync(2) after the rm", "rm", rm_sync_ms, "ms", "", 0);
+  bench::PrintRow("upgrade / (cp + sync + rm + sync) (each run)", "upgrade", ratio_same_work, "x", "<= 1.2", 2);
   for (const Stop& stop : stops) {
     bench::PrintRow(std::string("stopped by ") + stop.name + " in sweep 3: left", "upgrade", stop.left, "files", "", 0);
     bench::PrintRow("  the run after it", "upgrade", stop.rerun_ms, "ms", "no lock wait", 0);

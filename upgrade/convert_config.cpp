@@ -34,7 +34,7 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name) {
 // The configuration's lock is held from the look at its layout to the
 // replace, as setup holds it around its own save: a record that setup saves
 // meanwhile is never taken for one of version 1.0.
-void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
+void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n, kit::Backup* backup) {
   const Text name = ConfigFileOf(dos, n);
   // The usual case, settled without a lock; a lock that a killed run left
   // beside the file it had converted goes.
@@ -42,7 +42,7 @@ void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
     kit::ClearDeadLock(dos, name);
     return;
   }
-  batch.Add(kit::Rewrite{.target = name, .locks = {name}}, [&](kit::NewFile& out) {
+  batch.Add(kit::Rewrite{.target = name, .locks = {name}, .backup = backup}, [&](kit::NewFile& out) {
     if (IsNewLayoutConfig(dos, name)) return false;
     ConvertRecords<OldConfigRecord, ConfigRecord>(dos, name, out, ConvertConfigBytes);
     return true;

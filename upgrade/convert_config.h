@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/backup.h"
 #include "kit/records.h"
 #include "upgrade/convert_records.h"
 
@@ -27,8 +28,9 @@ bool IsNewLayoutConfig(Dos& dos, const Text& name);
 
 /// Converts every record of the game's configuration file to the 1.5
 /// layout, the file keeping its name, as one rewrite of `batch` under the
-/// file's lock; one already in the 1.5 layout is left as it is. A file that
-/// cannot be converted ends the program.
-void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
+/// file's lock; one already in the 1.5 layout is left as it is. The 1.0
+/// file is kept in `backup` (when given) before the 1.5 file takes its
+/// place. A file that cannot be converted ends the program.
+void ConvertConfig(kit::RewriteBatch& batch, Dos& dos, uint8_t n, kit::Backup* backup = nullptr);
 
 }  // namespace upgrade

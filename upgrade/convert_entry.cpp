@@ -71,7 +71,10 @@ void EntryConversion::Rewrite() {
 // under its lock, the one setup takes for its own rewrites of the list, so
 // that an install or an uninstall at the same moment loses nothing. Only
 // the exact 1.0 line is replaced; the lines that differ from it in letter
-// case alone stay, and are counted (and told to a watcher).
+// case alone stay, and are counted (and told to a watcher). A list that
+// would come back byte for byte as it stands (no line replaced, every line
+// ending in CR LF, nothing after a Ctrl-Z) is left as it is: a run over
+// games already converted changes nothing, and keeps nothing.
 void EntryConversion::RewriteList() {
   // A list gone since its games were seen ends the run before its lock is
   // made, so nothing is left behind in LORD's directory.
@@ -80,16 +83,18 @@ void EntryConversion::RewriteList() {
   std::map<std::string, Waiting*> by_upper;
   for (auto& [old_line, waiting] : lines_) by_upper.emplace(kit::UpperText(old_line), &waiting);
   kit::RewriteFile(
-      dos_, kit::Rewrite{.target = list_, .locks = {list_}},
+      dos_, kit::Rewrite{.target = list_, .locks = {list_}, .backup = backup_},
       [&](kit::NewFile& out) {
         kit::TextFile in(dos_, list_, kit::LineRule::kKeepWhole);
         in.Reset();
         out.ContentFrom(in.handle());
+        written_.clear();
+        bool replaced_here = false;
         while (!in.Eof()) {
           const std::string_view line = in.ReadLnView();
           auto it = lines_.find(line);
           if (it != lines_.end()) {
-            replaced_ = true;
+            replaced_ = replaced_here = true;
             ++it->second.found;
             Put(out, it->second.line);
             continue;
@@ -100,7 +105,7 @@ void EntryConversion::RewriteList() {
           Put(out, line);
         }
         in.Close();
-        return true;
+        return replaced_here || !StandsAsWritten();
       },
       std::source_location::current(), watcher_);
   size_t left = 0;
@@ -126,7 +131,6 @@ bool ConvertEntry(Dos& dos, uint8_t n) {
 // The rewrite of the list as a watcher sees it: the rewrite's own, then
 // whether it changes the list's bytes though it replaces no line.
 void EntryConversion::RehearseList() {
-  written_.clear();
   RewriteList();
   bool replaced_here = false;
   uint8_t first = 255;
@@ -137,11 +141,11 @@ void EntryConversion::RehearseList() {
   if (!replaced_here && !StandsAsWritten()) watcher_->ListWrittenAnew(first, list_);
 }
 
-// A line of the list's rewrite; a watcher also keeps the bytes written,
-// to tell whether the rewrite changes the list's bytes.
+// A line of the list's rewrite, its bytes also kept, to tell whether the
+// rewrite changes the list's bytes.
 void EntryConversion::Put(kit::NewFile& out, std::string_view line) {
   out.WriteLn(line);
-  if (watcher_) written_.append(line).append("\r\n");
+  written_.append(line).append("\r\n");
 }
 
 // Whether the list holds the bytes its rewrite has just written: a list

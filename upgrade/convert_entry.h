@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/backup.h"
 #include "kit/entry.h"
 #include "upgrade/convert_records.h"
 #include "upgrade/sweep_watcher.h"
@@ -31,10 +32,12 @@ Text ListOfGame(Dos& dos, uint8_t n, const std::source_location& where = std::so
 /// rewrite of it: the list ends as one rewrite per game would leave it, the
 /// lines of later games waiting while earlier ones are read. A runtime
 /// failure rewrites what waits first, as the games before it would have.
-/// With a watcher, each rewrite is only rehearsed, and told to it.
+/// With a watcher, each rewrite is only rehearsed, and told to it. Each
+/// list is kept in `backup` (when given) before its rewrite takes its place.
 class EntryConversion {
  public:
-  explicit EntryConversion(Dos& dos, SweepWatcher* watcher = nullptr) : dos_(dos), watcher_(watcher) {}
+  explicit EntryConversion(Dos& dos, SweepWatcher* watcher = nullptr, kit::Backup* backup = nullptr)
+      : dos_(dos), watcher_(watcher), backup_(backup) {}
   /// Game n's line: its configuration is read now (a failure ends the
   /// program), its list rewritten when a game of another list comes, or at
   /// Finish.
@@ -65,11 +68,12 @@ class EntryConversion {
 
   Dos& dos_;
   SweepWatcher* watcher_;
+  kit::Backup* backup_;
   Text list_;                                          // the list whose lines wait
   std::map<std::string, Waiting, std::less<>> lines_;  // by each waiting game's 1.0 line
   bool replaced_ = false;
   std::vector<std::pair<Text, size_t>> left_;
-  std::string written_;  // the bytes the rewrite of the list wrote, kept for a watcher
+  std::string written_;  // the bytes the rewrite of the list wrote
   std::unique_ptr<platform::Dos::BeforeFailure> before_failure_;
 };
 

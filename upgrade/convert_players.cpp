@@ -33,31 +33,31 @@ PlayerRecord ConvertPlayerRecord(const OldPlayerRecord& old) {
 
 Text OldPlayerFileName(const Dos& dos, uint8_t n) { return kit::AsText(kit::GameDirOf(dos, n) + "Players.Krv"); }
 
-// The 1.5 file is in place, on the disk, before the 1.0 file goes. A run
+// The 1.5 file is in place, on the disk, before the 1.0 file goes, and the
+// 1.0 file's entry is in the backup, on the disk, before that. A run
 // that stops before the replace leaves the 1.0 file to the next run; one
 // that stops between the replace and the delete makes the next run convert
 // the same 1.0 file into the same 1.5 file again. A 1.0 file that changed
 // after it was read (the 1.0 game still running) is kept, and the run
 // ends: the next run converts it as it is then.
-void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n) {
+void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n, kit::Backup* backup) {
   const Text old_name = OldPlayerFileName(dos, n);
   const Text new_name = kit::AsText(kit::GameDirOf(dos, n) + "Player.Krv");
   auto read = std::make_shared<platform::FileVersion>();
   const std::source_location where = std::source_location::current();
+  const std::string changed = platform::Cp437ToUtf8(old_name).value_or(old_name) +
+                              " changed while upgrade converted it, so it is kept. Run upgrade again once the game of "
+                              "version 1.0 is no longer running.";
   batch.Add(
-      kit::Rewrite{.target = new_name, .access_of = old_name},
-      [&dos, old_name, read](kit::NewFile& out) {
+      kit::Rewrite{.target = new_name, .access_of = old_name, .backup = backup},
+      [&dos, old_name, read, changed](kit::NewFile& out) {
         *read = ConvertRecords<OldPlayerRecord, PlayerRecord>(dos, old_name, out, ConvertPlayerBytes);
+        out.KeepOld(old_name, *read, changed);  // it is removed once the 1.5 file is in place
         return true;
       },
-      [&batch, &dos, old_name, read, where] {
+      [&batch, &dos, old_name, read, where, changed] {
         const platform::DosError err = dos.files().DeleteIfUnchanged(old_name, *read);
-        if (err == platform::DosError::kFileChanged) {
-          dos.Fail(err, where, 5,
-                   platform::Cp437ToUtf8(old_name).value_or(old_name) +
-                       " changed while upgrade converted it, so it is kept. Run upgrade again once the game of "
-                       "version 1.0 is no longer running.");
-        }
+        if (err == platform::DosError::kFileChanged) dos.Fail(err, where, 5, changed);
         if (err == platform::DosError::kFileNotFound) return;
         kit::FailOnError(dos, err, where, 5);
         batch.Deleted(old_name, where);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/backup.h"
 #include "upgrade/convert_records.h"
 
 namespace upgrade {
@@ -57,8 +58,10 @@ Text OldPlayerFileName(const Dos& dos, uint8_t n);
 /// same players in the same order, with the 1.0 file's owner, group,
 /// permissions and ACL, as one rewrite of `batch`: the 1.0 file is removed
 /// once the 1.5 file is in place and on the disk, if it still is the file
-/// that was converted. A file that cannot be converted, or that changed
-/// meanwhile, ends the program.
-void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n);
+/// that was converted. The 1.0 file, and a Player.Krv that stood before,
+/// are kept in `backup` (when given) before the 1.5 file takes its place.
+/// A file that cannot be converted, or that changed meanwhile, ends the
+/// program.
+void ConvertPlayers(kit::RewriteBatch& batch, Dos& dos, uint8_t n, kit::Backup* backup = nullptr);
 
 }  // namespace upgrade

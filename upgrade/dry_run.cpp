@@ -4,6 +4,7 @@
 
 #include "dos/cp437.h"
 #include "dos/report.h"
+#include "kit/backup.h"
 #include "kit/entry.h"
 #include "kit/files.h"
 #include "kit/game_files.h"
@@ -38,6 +39,8 @@ class Watcher final : public SweepWatcher {
   explicit Watcher(Dos& dos) : dos_(dos) {}
 
   std::vector<Finding> findings;
+  std::string backup;   // the DOS name of the run's directory in the backup, once a file is kept there
+  std::string restore;  // the line that puts its files back
 
   void Step(Sweep sweep, uint8_t n, const std::function<bool()>& step) override {
     contexts_.push_back(Context{sweep, {n}, {}});
@@ -110,6 +113,23 @@ class Watcher final : public SweepWatcher {
                 " (a lock of another program), then removes it.")
             .changes = {HostOf(lock.text())};
         break;
+    }
+  }
+
+  // Told at the first game of the rewrite that keeps it, with the run's
+  // first file of the backup where the run makes it.
+  void WouldKeep(const platform::DosName& name, const platform::KeptEntry& at) override {
+    if (contexts_.empty()) return;
+    const Context game{contexts_.back().sweep, {contexts_.back().games.front()}, {}};
+    Finding& f =
+        Add(Finding::kKeeps, game,
+            "Backup: a run keeps the old " + Shown(name.text()) + " first, as " + Shown(std::string(kBackupDir)) +
+                "\\" + at.below + (at.copy ? " (a copy: the backup lies on another device)." : "."));
+    f.changes = {at.host};
+    if (backup.empty()) {
+      backup = Shown(BackupDirOf(dos_)) + "\\" + at.below.substr(0, at.below.find('\\'));
+      restore = "sh " + kit::ShellWord(platform::HostJoin(at.run, std::string(kit::kRestoreScript)));
+      f.changes.push_back(platform::HostJoin(at.run, std::string(kit::kRestoreScript)));
     }
   }
 
@@ -219,7 +239,7 @@ const Finding* DryRun::RunEnd() const {
 DryRun RehearseUpgrade(Dos& dos) {
   Watcher watcher(dos);
   UpdateFiles(dos, {}, &watcher);
-  DryRun run{std::move(watcher.findings), {}};
+  DryRun run{std::move(watcher.findings), {}, watcher.backup, watcher.restore};
   bool ended = false;
   for (Finding& f : run.findings) {
     f.reached = !ended;
@@ -278,8 +298,18 @@ int ReportDryRun(Dos& dos, std::string& out) {
   std::string summary = Plural(run.games.size(), "game directory", "game directories") + ". A run would convert " +
                         Plural(converts, "file or line", "files or lines") + " and pass over " +
                         std::to_string(passes_over);
+  // Where the old files would go, and the line that puts them back.
+  const auto backup_lines = [&] {
+    const bool keeps = std::any_of(run.findings.begin(), run.findings.end(),
+                                   [](const Finding& f) { return f.kind == Finding::kKeeps && f.reached; });
+    if (!keeps) return;
+    ReportLines(out, "A run keeps each file it changes, as it was, in " + run.backup +
+                         " first; afterwards, this line puts them back:");
+    platform::ReportLineToType(out, run.restore);
+  };
   if (!run_end) {
     ReportLines(out, summary + ", then end with \"All done!\".");
+    backup_lines();
     return 0;
   }
   ReportLines(out, summary + ", then end at game " + std::to_string(run_end->games.front()) + " with \"" +
@@ -287,6 +317,7 @@ int ReportDryRun(Dos& dos, std::string& out) {
   ReportLines(out, "Not reached by the run: " + Plural(converts_beyond, "conversion", "conversions") + " and " +
                        Plural(fails_beyond, "failure", "failures") +
                        " more. Mend every failure told above, then run the dry run again.");
+  backup_lines();
   return 0;
 }
 

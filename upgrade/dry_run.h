@@ -21,6 +21,7 @@ struct Finding {
     kPassesOver,  // one the run leaves as it is, though it looks like one of 1.0
     kNothingToDo,
     kLock,   // a lock file in the way: the run waits for it, or removes it
+    kKeeps,  // a file the run keeps in its backup before it changes it
     kFails,  // a runtime failure; the first one is where the run ends
   };
   Kind kind = kNothingToDo;
@@ -39,6 +40,8 @@ struct Finding {
 struct DryRun {
   std::vector<Finding> findings;
   std::vector<uint8_t> games;  // the games whose directory is there (or cannot be told apart from another)
+  std::string backup;          // the DOS name of the run's directory in the backup, when it keeps a file
+  std::string restore;         // the line that puts back what it kept
   /// The first failure, where the run ends; nullptr when the run ends with
   /// "All done!".
   const Finding* RunEnd() const;

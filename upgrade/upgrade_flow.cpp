@@ -19,11 +19,14 @@ const platform::ProgramInfo kProgramInfo{
     "games 0 to 255 at once: each game's line in LORD's list of add-ons (3rdparty.dat) becomes the launch "
     "line of version 1.5, each Korv<n>\\Players.Krv becomes Korv<n>\\Player.Krv, and each 1.0 "
     "Korv<n>\\Korvane.Cfg becomes a 1.5 configuration. It asks before it touches anything; files already "
-    "converted are left as they are.",
+    "converted are left as they are. Each file it replaces or removes is kept first, as it was, in a directory of "
+    "the run's own in the program's directory, HOTK10.BAK\\<n> (the runs counted from 1), at its DOS path; "
+    "sh HOTK10.BAK/<n>/RESTORE.SH there puts them back.",
     kit::kLongestGameFile.size(),
     "--dry-run",
     "tells, without a terminal, without its question and without changing a file or taking a lock, what a "
-    "run would convert game by game, what it would pass over, and what would make it fail.",
+    "run would convert game by game (and keep in its backup first), what it would pass over, and what would make "
+    "it fail.",
     "Each game n keeps its files in Korv<n> there. LORD's 3rdparty.dat is in the LORD directory that each game's "
     "1.0 configuration names.",
     "done (also when the question is answered N)"};
@@ -70,6 +73,8 @@ std::string LeftLinesNote(const std::vector<std::pair<kit::Text, size_t>>& left)
          " of 1.0 in other capitals, " + where + ".";
 }
 
+Text BackupDirOf(const Dos& dos) { return kit::JoinPath(kit::ProgramDir(dos), kBackupDir); }
+
 void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle) {
   platform::Console& con = dos.con();
   con.WriteAt(kProgressX, kProgressY, cycle[n % 4]);
@@ -94,8 +99,13 @@ char AskToUpdate(Dos& dos) {
 // Every game's entry is converted before any player file, and every player
 // file before any configuration, so a list that cannot be found ends the
 // run before a single game file has changed.
+//
+// Whatever a run replaces or removes (a list, a 1.0 configuration, a 1.0
+// player file, a Player.Krv that stood before) is kept first, in the run's
+// own directory of the backup.
 void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher) {
-  EntryConversion entries(dos, watcher);
+  kit::Backup backup(dos, BackupDirOf(dos), watcher);
+  EntryConversion entries(dos, watcher, &backup);
   Sweep(
       dos, SweepWatcher::kLaunchLines, kShadeCycle, ConfigFileOf, [&](uint8_t n) { entries.Add(n); }, watcher);
   const bool launch_lines = entries.Finish();
@@ -107,11 +117,11 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher
   // (fsync) of a game's directory serves both.
   kit::RewriteBatch batch(dos, bounds, watcher);
   Sweep(
-      dos, SweepWatcher::kPlayerFiles, kBarCycle, OldPlayerFileName, [&](uint8_t n) { ConvertPlayers(batch, dos, n); },
-      watcher);
+      dos, SweepWatcher::kPlayerFiles, kBarCycle, OldPlayerFileName,
+      [&](uint8_t n) { ConvertPlayers(batch, dos, n, &backup); }, watcher);
   Sweep(
-      dos, SweepWatcher::kConfigurations, kShadeCycle, ConfigFileOf, [&](uint8_t n) { ConvertConfig(batch, dos, n); },
-      watcher);
+      dos, SweepWatcher::kConfigurations, kShadeCycle, ConfigFileOf,
+      [&](uint8_t n) { ConvertConfig(batch, dos, n, &backup); }, watcher);
   batch.Commit();
 
   platform::Console& con = dos.con();
@@ -127,6 +137,11 @@ void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds, SweepWatcher* watcher
   if (const std::string note = LeftLinesNote(entries.left()); !note.empty()) dos.WriteNote(note);
   // The launch lines name the program's directory for LORD.
   if (launch_lines) kit::NoteNonDosNames(dos, {kit::ProgramDir(dos)});
+  // The way back, last: the line to type stands on a row of its own.
+  if (backup.kept()) {
+    dos.WriteNote("The old files are in " + platform::Shown(backup.RunDir()) + ". To put them back:");
+    dos.WriteNote(backup.RestoreCommand());
+  }
 }
 
 void RunUpgrade(Dos& dos, const kit::BatchBounds& bounds) {

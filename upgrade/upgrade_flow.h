@@ -37,6 +37,12 @@ inline constexpr int kProgressY = 3;
 inline constexpr std::string_view kAfterLaunchLines =
     "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.";
 
+/// The backup directory in the program's directory, where each run keeps
+/// the old files in a directory of its own before it changes them
+/// (kit/backup.h), and the DOS name of it.
+inline constexpr std::string_view kBackupDir = "HOTK10.BAK";
+Text BackupDirOf(const Dos& dos);
+
 /// The line below "All done!" (and kAfterLaunchLines) on the 1.0 lines in
 /// other capitals that the run left in the lists (EntryConversion::left),
 /// in UTF-8; "" when it left none.
@@ -51,8 +57,10 @@ void ShowProgress(Dos& dos, uint8_t n, const ProgressCycle& cycle);
 char AskToUpdate(Dos& dos);
 
 /// The three sweeps: every game's line in LORD's list, then every player
-/// file, then every configuration; then the closing lines (with
-/// kAfterLaunchLines when a launch line was converted). With a `watcher`,
+/// file, then every configuration, each file kept in the backup before it
+/// changes; then the closing lines (with kAfterLaunchLines when a launch
+/// line was converted, and where the old files are, with the line that
+/// puts them back, when the run kept any). With a `watcher`,
 /// each step is told to it and every rewrite only rehearsed: nothing is
 /// changed (the dry run).
 void UpdateFiles(Dos& dos, const kit::BatchBounds& bounds = {}, SweepWatcher* watcher = nullptr);

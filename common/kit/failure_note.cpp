@@ -86,14 +86,18 @@ std::string NotFoundNote(platform::DosFiles& files, std::string_view what, const
   return note + "." + (LookedInVain(d) ? DriveNote(files, d) : "");
 }
 
-std::string FailureNote(platform::DosFiles& files, DosError err, const Doing& doing, std::string_view program) {
-  if (doing.verb == nullptr || doing.name.empty()) return {};
-  const Diagnosis d = files.Diagnose(doing.name);
+namespace {
+
+// The note of FailureNote, from the look `d`; `files`, where the name is a
+// DOS name, also tells where a path came from and what drive C: is.
+std::string NoteFrom(platform::DosFiles* files, DosError err, const Doing& doing, const Diagnosis& d,
+                     std::string_view program) {
   // The program's own word on the cause goes with its own remedy.
   const Cause cause = doing.why.empty() ? platform::CauseOf(err, d) : Cause{};
   const std::string& words = doing.why.empty() ? cause.words : doing.why;
-  std::string remedy =
-      doing.why.empty() ? RemedyOf(cause, d) : "Restore the file from a backup, or remove it if it is not needed";
+  std::string remedy = !doing.remedy.empty() && doing.named_in.empty() ? doing.remedy
+                       : doing.why.empty()                             ? RemedyOf(cause, d)
+                                           : "Restore the file from a backup, or remove it if it is not needed";
   // Where a directory is missing, its host path says where the file was
   // looked for.
   const bool host_shown = !d.host.empty() && d.kind != Diagnosis::kNoDirectory;
@@ -102,10 +106,23 @@ std::string FailureNote(platform::DosFiles& files, DosError err, const Doing& do
   for (size_t at = remedy.find('@'); at != std::string::npos; at = remedy.find('@', at + program.size())) {
     remedy.replace(at, 1, program);
   }
-  if (not_found && !doing.named_in.empty()) remedy = NamedIn(files, doing);
+  if (files != nullptr && not_found && !doing.named_in.empty()) remedy = NamedIn(*files, doing);
   if (!remedy.ends_with('.')) remedy += ", then run " + std::string(program) + " again.";
   return std::string(doing.verb) + " " + platform::Shown(doing.name) + (host_shown ? " (" + d.host + ")" : "") + ": " +
-         words + ". " + remedy + (not_found && LookedInVain(d) ? DriveNote(files, d) : "");
+         words + ". " + (doing.also.empty() ? "" : doing.also + " ") + remedy +
+         (files != nullptr && not_found && LookedInVain(d) ? DriveNote(*files, d) : "");
+}
+
+}  // namespace
+
+std::string FailureNote(platform::DosFiles& files, DosError err, const Doing& doing, std::string_view program) {
+  if (doing.verb == nullptr || doing.name.empty()) return {};
+  return NoteFrom(&files, err, doing, files.Diagnose(doing.name), program);
+}
+
+std::string FailureNoteAt(DosError err, const Doing& doing, const Diagnosis& d, std::string_view program) {
+  if (doing.verb == nullptr || doing.name.empty()) return {};
+  return NoteFrom(nullptr, err, doing, d, program);
 }
 
 void Fail(Dos& dos, DosError err, const Doing& doing, const std::source_location& where, int step) {

@@ -34,12 +34,21 @@ struct Doing {
   /// to do instead of the look's remedy.
   std::string named_in;
   std::string remedy;
+  /// What the note tells after the cause, before the remedy (sentences).
+  std::string also;
 };
 
 /// The note for `err` met while `doing`, in sentences (not yet broken into
 /// lines), from a look at the file as it stands now; `program` is the
 /// program's name. Empty when `doing` tells nothing.
 std::string FailureNote(platform::DosFiles& files, DosError err, const Doing& doing, std::string_view program);
+
+/// The same for an entry that no DOS name reaches (one below the backup
+/// directory, whose names may be longer than DOS takes), as the look `d`
+/// found it: its host path `d.host` is told after the DOS name of `doing`.
+/// A `doing.remedy` stands instead of the look's remedy.
+std::string FailureNoteAt(DosError err, const Doing& doing, const platform::DosFiles::Diagnosis& d,
+                          std::string_view program);
 
 /// The note on a file the program looked for and did not find: `what` it
 /// is ("LORD's list"), its DOS name, where on the host it was looked for,

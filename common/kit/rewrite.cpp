@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <utility>
 
+#include "kit/backup.h"
+
 namespace kit {
 namespace {
 
 // The steps of a rewrite, each a failing place of its own at the caller.
-enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory, kLockAlone };
+enum Step { kCreate = 1, kWrite, kCommit, kClose, kReplace, kDiscard, kDirectory, kLockAlone, kKeep, kKept };
 
 // Gives back the locks of a rewrite, in the order it asks for.
 void ReleaseLocks(Dos& dos, const Rewrite& how) {
@@ -171,6 +173,7 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
     NewFile dropped(dos_, how.target, where, NewFile::Dropped{});
     if (!build(dropped)) return;
     dropped.Finish();
+    KeepOld(how, read, dropped, where);
     rehearsal_->WouldReplace(how.target, dropped.size());
     return;
   }
@@ -183,6 +186,7 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
     return;
   }
   file->Finish();
+  KeepOld(how, read, *file, where);
   pending_.push_back(Pending{how, std::move(file), std::move(then), read, std::move(hosts)});
   if (!before_failure_) before_failure_ = std::make_unique<platform::Dos::BeforeFailure>(dos_, [this] { Commit(); });
   // Half the bounds built: the group on its way to the disk (its writeback
@@ -190,6 +194,13 @@ void RewriteBatch::Add(const Rewrite& how, const std::function<bool(NewFile&)>& 
   uint64_t building = 0;
   for (size_t i = writing_; i < pending_.size(); ++i) building += pending_[i].file->size();
   if (building >= max_bytes_ / 2 || pending_.size() - writing_ >= max_files_ / 2) CommitOldest(writing_, true);
+}
+
+void RewriteBatch::KeepOld(const Rewrite& how, const platform::FileVersion& read, const NewFile& file,
+                           const std::source_location& where) {
+  if (how.backup == nullptr) return;
+  if (read.exists) how.backup->Keep(how.target, read, where, kKeep);
+  for (const NewFile::Old& old : file.keep_old_) how.backup->Keep(old.name, old.read, where, kKeep, old.changed);
 }
 
 void RewriteBatch::StartWriting() {
@@ -230,6 +241,15 @@ void RewriteBatch::CommitOldest(size_t count, bool start_next) {
     files.push_back(p.file.get());
   }
   NewFile::Sync(dos_, files);
+  // What the group keeps is on the disk before the first of its files
+  // takes its place.
+  std::vector<Backup*> backups;
+  for (Pending& p : batch) {
+    if (p.how.backup != nullptr && std::find(backups.begin(), backups.end(), p.how.backup) == backups.end()) {
+      backups.push_back(p.how.backup);
+      p.how.backup->MakeDurable(p.file->where(), kKept);
+    }
+  }
   // A lock that another program has come to believe it holds as well (its
   // twin in another case, made since) keeps everything of the group from
   // its place: the last look before the first rename.

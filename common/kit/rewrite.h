@@ -15,10 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/backup_files.h"
 #include "kit/files.h"
 #include "kit/locks.h"
 
 namespace kit {
+
+class Backup;
 
 /// Where a rewrite's new content goes. Text reaches the file in large
 /// blocks: nobody reads it before it is complete.
@@ -72,6 +75,14 @@ class NewFile {
   static void SyncDirectories(Dos& dos, const std::vector<NewFile*>& files);
   /// Removes what was made of the file.
   void Discard();
+  /// Tells that the build read the file `name` as `read`, and that what
+  /// follows the rewrite removes it: its old entry is kept in the
+  /// rewrite's backup (Rewrite::backup) with the target's, before the new
+  /// file takes the target's place. `changed` is the note when the file
+  /// has changed since it was read (empty: the file services' word).
+  void KeepOld(const DosName& name, const platform::FileVersion& read, std::string changed = {}) {
+    keep_old_.push_back({name, read, std::move(changed)});
+  }
   /// The bytes written so far.
   uint64_t size() const { return size_; }
   /// The host directory the file lies in (empty before it is made).
@@ -98,6 +109,14 @@ class NewFile {
   bool dropped_ = false;
   bool looked_ = false;    // a dropped file's making has been looked at
   int content_from_ = -1;  // the handle the content is read through, while the file is made
+  struct Old {
+    DosName name;
+    platform::FileVersion read;
+    std::string changed;
+  };
+  std::vector<Old> keep_old_;  // files the build read that follow the target into the backup
+
+  friend class RewriteBatch;
 };
 
 /// What a rewrite works on.
@@ -116,6 +135,10 @@ struct Rewrite {
   /// The file whose owner, group, permissions and ACL the new file takes
   /// (the file its content comes from); the target itself when empty.
   DosName access_of = "";
+  /// Where the old entry of the target (when there is one) and of each
+  /// file the build names with NewFile::KeepOld are kept before the new
+  /// file takes the target's place; nullptr: nowhere.
+  Backup* backup = nullptr;
 };
 
 /// What a program that only looks (upgrade --dry-run) is told by the
@@ -136,6 +159,9 @@ class Rehearsal {
   /// The rewrite would put a new file of `size` bytes in the place of
   /// `target`.
   virtual void WouldReplace(const DosName& target, uint64_t size) = 0;
+  /// The rewrite would first keep the old entry of `name` in its backup,
+  /// `at` says where and how.
+  virtual void WouldKeep(const DosName& name, const platform::KeptEntry& at) = 0;
 };
 
 /// How much of a batch's new files waits for the disk together.
@@ -155,7 +181,9 @@ struct BatchBounds {
 /// built, and the group is committed before the next one starts to the disk
 /// (a file system that orders data before its journal makes a commit wait
 /// for every file already on its way). The waiting files take at most the
-/// batch's bounds. Each target still holds its old or its new content at
+/// batch's bounds. What a rewrite keeps in its backup (Rewrite::backup) is
+/// kept once its build is done, and pushed to the disk with its group's
+/// files, before the first of them takes its target's place. Each target still holds its old or its new content at
 /// every moment, and each new file is on the disk before it replaces the
 /// old one. A target that another program changes while its rewrite waits
 /// is not replaced: the program ends, and that change is kept. A runtime
@@ -200,6 +228,10 @@ class RewriteBatch {
   void CommitOldest(size_t count, bool start_next);
   // Starts every built file that is not yet on its way to the disk.
   void StartWriting();
+  // Keeps in the rewrite's backup the old entries of its target (as it
+  // was read) and of the files its build read.
+  void KeepOld(const Rewrite& how, const platform::FileVersion& read, const NewFile& file,
+               const std::source_location& where);
 
   struct Pending {
     Rewrite how;

@@ -111,7 +111,9 @@ tm kill-session -t u 2>/dev/null || true
 
 # --- two upgrades at the same moment, on enough games that each converts
 # while the other does: whichever
-# finishes what, every game ends with its own players, as after one run ---
+# finishes what, every game ends with its own players, as after one run,
+# and each 1.0 file is in the directory of one of the runs in the backup ---
+v1_games "$WORK/v1" 10 210 "rng.randrange(1, 120)"
 v1_games "$WORK/alone" 10 210 "rng.randrange(1, 120)"
 upgrade_in alone "$WORK/alone"
 tm send-keys -t alone y
@@ -130,8 +132,9 @@ for round in 1 2; do
   upgrade_in u3 "$WORK/both"
   tm send-keys -t u3 y
   expect_eq "$(upgrade_end u3)" 0 "round $round: the third run's exit code"
-  diff -r "$WORK/alone" "$WORK/both" >/dev/null ||
-    fail "round $round: two upgrades at once left other files: $(diff -rq "$WORK/alone" "$WORK/both" | head -5)"
+  diff -r -x HOTK10.BAK "$WORK/alone" "$WORK/both" >/dev/null ||
+    fail "round $round: two upgrades at once left other files: $(diff -rq -x HOTK10.BAK "$WORK/alone" "$WORK/both" | head -5)"
+  kept_in_backup "$WORK/v1" "$WORK/both" "round $round"
 done
 tm kill-session -t u1 2>/dev/null || true
 tm kill-session -t u2 2>/dev/null || true

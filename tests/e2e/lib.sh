@@ -159,6 +159,22 @@ row() { screen | sed -n "$1p"; }
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got [$1], expected [$2]"; }
 
+# kept_in_backup BEFORE TREE WHAT: every file of the board BEFORE (a copy
+# of TREE as it stood before upgrade ran there) that TREE no longer holds
+# as it was is in the directory of one of the runs in TREE's backup
+# (DOORS/KORV/HOTK10.BAK), byte for byte: never neither.
+kept_in_backup() {
+  local f run found
+  for f in $(cd "$1" && find . -type f ! -path './DOORS/KORV/HOTK10.BAK/*' -printf '%P\n'); do
+    cmp -s "$1/$f" "$2/$f" && continue
+    found=
+    for run in "$2"/DOORS/KORV/HOTK10.BAK/*/; do
+      cmp -s "$1/$f" "$run/C/$f" && found=$run
+    done
+    [ -n "$found" ] || fail "$3: $f is neither in its place nor in the backup"
+  done
+}
+
 # one_game_board: a BBS in $WORK/bbs (TREE) with LORD's list and news, the
 # kit with both programs in DOORS/KORV (KIT), game 1 configured for C:\LORD.
 one_game_board() {

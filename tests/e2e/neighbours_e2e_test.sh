@@ -281,7 +281,9 @@ keys y
 expect_eq "$(wait_exit 60)" 0 "a clean upgrade"
 
 # stop_and_rerun SIGNAL N EVENT NAME: a run stopped at that moment and
-# one after it leave the files of the clean run, and nothing else.
+# one after it leave the files of the clean run, and nothing else, but for
+# the backup: each 1.0 file is in the stopped run's directory or the next
+# one's, as it was.
 stop_and_rerun() {
   local what="SIG$1 when the $(nth "$2") $4 was $3"
   v1_copy "$WORK/stopped"
@@ -292,8 +294,9 @@ stop_and_rerun() {
   unheld_leftovers "$what"
   rerun_without_wait "$WORK/stopped" "$what"
   expect_eq "$(leftovers)" "" "left behind after the upgrade that followed $what"
-  diff -r "$WORK/clean" "$WORK/stopped" > /dev/null ||
-    fail "after $what and a rerun: $(diff -rq "$WORK/clean" "$WORK/stopped" | head -3)"
+  diff -r -x HOTK10.BAK "$WORK/clean" "$WORK/stopped" > /dev/null ||
+    fail "after $what and a rerun: $(diff -rq -x HOTK10.BAK "$WORK/clean" "$WORK/stopped" | head -3)"
+  kept_in_backup "$WORK/v1" "$WORK/stopped" "after $what and a rerun"
 }
 # Stopped by a signal while new player files are being made.
 for sig in TERM HUP INT KILL; do

@@ -98,8 +98,8 @@ expect_eq "$(report upgrade --dry-run)" 0 "upgrade --dry-run"
 [ "$(wc -L < "$WORK/out")" -le 80 ] || fail "upgrade --dry-run: a line wider than 80 columns"
 grep -qF "[Y/N]" "$WORK/out" && fail "upgrade --dry-run asked its question"
 says "Program directory: C:\\DOORS\\KORV\\ ($KIT)"
-says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Lock: a run waits at C:\\LORD\\3rdparty.daX for as long as its holder (held) keeps it; Ctrl-C ends the wait. Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already in the layout of 1.5; passed over. Not reached by the run."
-says "Game 2: C:\\DOORS\\KORV\\Korv2 ($KIT/Korv2) Launch line: the 1.0 line \"C:\\DOORS\\KORV\\Korvane /N* /E 2\" in C:\\LORD\\3rdparty.dat would become \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\". Player file: Players.Krv, 3 players of 325 bytes, would become Player.Krv (327 bytes each). Not reached by the run. Configuration: 777 bytes of version 1.0, would become 1033 bytes. Not reached by the run."
+says "Game 1: C:\\DOORS\\KORV\\Korv1 ($KIT/Korv1) Lock: a run waits at C:\\LORD\\3rdparty.daX for as long as its holder (held) keeps it; Ctrl-C ends the wait. Backup: a run keeps the old C:\\LORD\\3rdparty.dat first, as HOTK10.BAK\\1\\C\\LORD\\3rdparty.dat. Launch line: no 1.0 line in C:\\LORD\\3rdparty.dat; nothing to do. Configuration: already in the layout of 1.5; passed over. Not reached by the run."
+says "Game 2: C:\\DOORS\\KORV\\Korv2 ($KIT/Korv2) Launch line: the 1.0 line \"C:\\DOORS\\KORV\\Korvane /N* /E 2\" in C:\\LORD\\3rdparty.dat would become \"Call C:\\DOORS\\KORV\\Go-HOTK.BAT /N* /E 2\". Backup: a run keeps the old C:\\DOORS\\KORV\\Korv2\\Players.Krv first, as HOTK10.BAK\\1\\C\\DOORS\\KORV\\Korv2\\Players.Krv. Not reached by the run. Player file: Players.Krv, 3 players of 325 bytes, would become Player.Krv (327 bytes each). Not reached by the run. Backup: a run keeps the old C:\\DOORS\\KORV\\Korv2\\Korvane.Cfg first, as HOTK10.BAK\\1\\C\\DOORS\\KORV\\Korv2\\Korvane.Cfg. Not reached by the run. Configuration: 777 bytes of version 1.0, would become 1033 bytes. Not reached by the run."
 says "Game 3: C:\\DOORS\\KORV\\Korv3 ($KIT/Korv3) Launch line: a run ends here, with: Runtime error 003 at"
 says "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD ($TREE/NOLORD)."
 says "Player file: fails too, though a run ends before it: Runtime error 100 at"
@@ -108,6 +108,7 @@ says "Game 6: C:\\DOORS\\KORV\\Korv6 ($KIT/Korv6) Launch line: fails too, though
 says "Game 7: C:\\DOORS\\KORV\\Korv7 ($KIT/Korv7) Player file: fails too, though a run ends before it: Runtime error 005 at"
 says 'answer to this DOS name: "PLAYERS.KRV" "Players.Krv".'
 says "8 game directories. A run would convert 1 file or line and pass over 0, then end at game 3 with \"Runtime error 003 at"
+says "A run keeps each file it changes, as it was, in C:\\DOORS\\KORV\\HOTK10.BAK\\1 first; afterwards, this line puts them back: sh $KIT/HOTK10.BAK/1/RESTORE.SH"
 [ "$(grep -c 'Runtime error 100' "$WORK/out")" = 2 ] || fail "the odd-sized player file and the short configuration are not told once each: $(cat "$WORK/out")"
 # ends_with: the runtime error line the dry run says a run ends with.
 ends_with() { grep -A1 -F 'here, with:' "$WORK/out" | tail -1 | sed 's/^ *//'; }

@@ -53,7 +53,16 @@ for n in 1 2; do
   said "$(printf '  %-18s %6d bytes, new' "Korv$n/PLAYER.KRV" "$players")"
   said "$(printf '  %-18s %6d bytes, gone' "Korv$n/Players.Krv" "$(stat -c %s "$SAMPLE-before/DOORS/KORV/Korv$n/Players.Krv")")"
 done
-said "The board as it stood before upgrade: $SAMPLE-before"
+# The old files where upgrade kept them, and the line that puts them back.
+said "The old files are in C:\\DOORS\\KORV\\HOTK10.BAK\\1. To put them back:"
+said "In $KIT/HOTK10.BAK/1, at their DOS paths:"
+for f in LORD/3rdparty.dat DOORS/KORV/Korv1/Korvane.Cfg DOORS/KORV/Korv1/Players.Krv DOORS/KORV/Korv2/Korvane.Cfg \
+  DOORS/KORV/Korv2/Players.Krv; do
+  cmp "$SAMPLE-before/$f" "$KIT/HOTK10.BAK/1/C/$f" || fail "$f is not kept as it was"
+  said "$(printf '  %-34s %6d bytes' "C/$f" "$(stat -c %s "$SAMPLE-before/$f")")"
+done
+history | grep -qxF "sh $KIT/HOTK10.BAK/1/RESTORE.SH" || fail "no line to put them back: $(history)"
+said "A copy of the board as it stood before upgrade: $SAMPLE-before"
 history | grep -qxF "cd $KIT && DOS_DRIVE_C=$SAMPLE ./setup" || fail "no line to start setup: $(history)"
 cmp -s "$SAMPLE-before/LORD/3rdparty.dat" "$SAMPLE/LORD/3rdparty.dat" && fail "the list is unchanged"
 echo "try-upgrade e2e: ok"

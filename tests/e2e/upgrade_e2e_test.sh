@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # upgrade as a sysop runs it: in a real terminal (tmux, 80 x 25) on a BBS
-# tree left by version 1.0, every file compared byte for byte afterwards.
-# Takes the directory that holds the built programs.
+# tree left by version 1.0, every file compared byte for byte afterwards;
+# the old files in the backup, and the line its last screen gives putting
+# the board back as it was. Takes the directory that holds the built
+# programs.
 set -eu
 . "$(dirname "$0")/lib.sh"
 
@@ -175,10 +177,13 @@ fresh_tree() {
   echo "$WORK/$1"
 }
 
-# same_files TREE REFERENCE: the same files, byte for byte, beside the program.
+BACKUP=DOORS/KORV/HOTK10.BAK
+
+# same_files TREE REFERENCE: the same files, byte for byte, beside the
+# program and its backup.
 same_files() {
   local got want
-  got=$(cd "$1" && find . -type f ! -path ./DOORS/KORV/upgrade | sort)
+  got=$(cd "$1" && find . -type f ! -path ./DOORS/KORV/upgrade ! -path "./$BACKUP/*" | sort)
   want=$(cd "$2" && find . -type f | sort)
   expect_eq "$got" "$want" "the files of $1"
   for f in $want; do
@@ -188,9 +193,34 @@ same_files() {
 
 QUESTION="  Do you wish to update your files now?  [Y/N]"
 
+# identities TREE: each file of the tree with its inode, for the files that
+# upgrade changes or removes.
+identities() {
+  (cd "$1" && for f in LORD/3rdparty.dat LORD2/3rdparty.dat DOORS/KORV/Korv*/*; do stat -c '%i %n' "$f"; done)
+}
+
+# kept_as_they_were TREE RUN: every file of the 1.0 tree that upgrade
+# changed or removed stands in the backup's directory RUN at its DOS path,
+# byte for byte, as the very file it was (the same inode: kept by a link,
+# not copied); what it left alone is not there.
+kept_as_they_were() {
+  local f kept=0
+  for f in $(cd "$WORK/tree" && find . -type f | sort); do
+    f=${f#./}
+    if [ -f "$WORK/expected/$f" ] && cmp -s "$WORK/tree/$f" "$WORK/expected/$f"; then
+      [ ! -e "$1/$BACKUP/$2/C/$f" ] || fail "$f, left as it was, is in the backup"
+      continue
+    fi
+    cmp "$WORK/tree/$f" "$1/$BACKUP/$2/C/$f" || fail "$f is not in the backup as it was"
+    kept=$((kept + 1))
+  done
+  expect_eq "$kept" 9 "the files kept"
+}
+
 # --- accepted, from the program's own directory and from another one ---
 for from in DOORS/KORV OTHER; do
   T=$(fresh_tree "run-${from%%/*}")
+  before=$(identities "$T")
   run_from "$T/$from" "$T"
   wait_for "$QUESTION"
   expect_eq "$(row 2)" "  This program is going to attempt to update your HOTK 1.0+ files" "row 2"
@@ -202,9 +232,52 @@ for from in DOORS/KORV OTHER; do
   expect_eq "$(row 3)" "  Updating files now...  ▒" "the last progress character"
   expect_eq "$(row 4)" "All done!" "row 4"
   expect_eq "$(row 6)" "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit." "what next"
+  expect_eq "$(row 7)" 'The old files are in C:\DOORS\KORV\HOTK10.BAK\1. To put them back:' "where the old files are"
+  expect_eq "$(row 8)" "sh $T/$BACKUP/1/RESTORE.SH" "the line that puts them back"
+  restore=$(row 8)
   expect_eq "$(wait_exit)" "0" "exit code, started from $from"
   same_files "$T" "$WORK/expected"
+  kept_as_they_were "$T" 1
+  while read -r inode name; do
+    kept=$(stat -c %i "$T/$BACKUP/1/C/$name")
+    expect_eq "$kept" "$inode" "the inode of the kept $name"
+  done <<< "$before"
 done
+
+# --- a run on the converted board finds nothing to do, and keeps nothing ---
+run_from "$T/DOORS/KORV" "$T"
+wait_for "$QUESTION"
+keys y
+wait_for "All done!"
+expect_eq "$(wait_exit)" "0" "exit code of the run with nothing to do"
+screen | grep -qF "The old files" && fail "a run that changed nothing told of a backup"
+[ ! -e "$T/$BACKUP/2" ] || fail "a run that changed nothing made a directory in the backup"
+
+# --- the line of the last screen puts the board back as upgrade found it ---
+# Typed from elsewhere, as the screen gives it: every file of the 1.0 tree
+# back, byte for byte, with its permissions; what is left besides is the
+# backup and the 1.5 player files upgrade made where none stood.
+chmod 640 "$T/$BACKUP/1/C/DOORS/KORV/Korv0/Korvane.Cfg"
+(cd "$WORK" && eval "$restore") > "$WORK/restored" || fail "the restore failed: $(cat "$WORK/restored")"
+grep -qF "Put back the files kept in $T/$BACKUP/1." "$WORK/restored" || fail "the restore said: $(cat "$WORK/restored")"
+expect_eq "$(stat -c %a "$T/DOORS/KORV/Korv0/Korvane.Cfg")" "640" "the permissions put back"
+got=$(cd "$T" && find . -type f ! -path ./DOORS/KORV/upgrade ! -path "./$BACKUP/*" | sort)
+want=$( (cd "$WORK/tree" && find . -type f; echo ./DOORS/KORV/Korv0/PLAYER.KRV; echo ./DOORS/KORV/Korv200/PLAYER.KRV) | sort)
+expect_eq "$got" "$want" "the files after the restore"
+for f in $(cd "$WORK/tree" && find . -type f); do
+  cmp "$WORK/tree/$f" "$T/$f" || fail "$f is not back as it was"
+done
+
+# --- a second upgrade of the board put back keeps its files in a directory of its own ---
+kept_before=$(cd "$T/$BACKUP/1" && find . -type f -exec md5sum {} + | sort)
+run_from "$T/DOORS/KORV" "$T"
+wait_for "$QUESTION"
+keys y
+wait_for "All done!"
+expect_eq "$(row 7)" 'The old files are in C:\DOORS\KORV\HOTK10.BAK\2. To put them back:' "the second run's backup"
+expect_eq "$(wait_exit)" "0" "exit code of the second upgrade"
+expect_eq "$(cd "$T/$BACKUP/1" && find . -type f -exec md5sum {} + | sort)" "$kept_before" "the first run's backup"
+kept_as_they_were "$T" 2
 
 # --- declined: nothing changes ---
 T=$(fresh_tree run-declined)
@@ -216,6 +289,38 @@ expect_eq "$(row 6)" "$QUESTION" "the question after a key other than Y or N, th
 expect_eq "$(row 7)" "  Please run this progam again before running HOTK 1.5" "row 7"
 expect_eq "$(wait_exit)" "0" "exit code when declined"
 same_files "$T" "$WORK/tree"
+
+# --- LORD on another drive, whose host directory has a blank in its name:
+# the old files of both drives kept under their letters, and the line the
+# last screen gives, quoted for the shell, puts both back ---
+T=$(fresh_tree run-drives)
+D="$WORK/drive d"
+mkdir -p "$D/LORD"
+mv "$T/LORD2/3rdparty.dat" "$D/LORD/"
+rmdir "$T/LORD2"
+python3 - "$T/DOORS/KORV/Korv12/Korvane.Cfg" <<'PY'
+import sys
+path = sys.argv[1]
+record = bytearray(open(path, "rb").read())
+record[0:9] = bytes([8]) + b"D:\\LORD\\"  # the same length: "C:\LORD2" becomes "D:\LORD\"
+open(path, "wb").write(bytes(record))
+PY
+cp -R "$T" "$WORK/drives-before"
+cp -R "$D" "$WORK/drive-d-before"
+start_in "$T/DOORS/KORV" "DOS_DRIVE_C='$T' DOS_DRIVE_D='$D'" $RUN ./upgrade
+wait_for "$QUESTION"
+keys y
+wait_for "All done!"
+restore=$(row 8)
+expect_eq "$restore" "sh $T/$BACKUP/1/RESTORE.SH" "the line that puts the files of both drives back"
+expect_eq "$(wait_exit)" "0" "exit code with LORD on drive D:"
+cmp "$WORK/drive-d-before/LORD/3rdparty.dat" "$T/$BACKUP/1/D/LORD/3rdparty.dat" || fail "D:'s list is not kept under D"
+cmp -s "$WORK/drive-d-before/LORD/3rdparty.dat" "$D/LORD/3rdparty.dat" && fail "D:'s list was not converted"
+(cd "$WORK" && eval "$restore") > "$WORK/restored" || fail "the restore failed: $(cat "$WORK/restored")"
+for f in $(cd "$WORK/drives-before" && find . -type f ! -path ./DOORS/KORV/upgrade); do
+  cmp "$WORK/drives-before/$f" "$T/$f" || fail "C: $f is not back as it was"
+done
+cmp "$WORK/drive-d-before/LORD/3rdparty.dat" "$D/LORD/3rdparty.dat" || fail "D:'s list is not back as it was"
 
 # --- a 1.0 line in other capitals: the line to type stands whole on a line of its own ---
 T=$(fresh_tree run-capitals)

@@ -162,6 +162,27 @@ bool IsRegular(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A file's bytes with the scratch tree's root in them told as "<root>": the
+// backup's RESTORE.SH names the host directory of drive C:.
+std::string Rooted(std::string bytes, const std::string& root) {
+  for (size_t at; (at = bytes.find(root)) != std::string::npos;) bytes.replace(at, root.size(), "<root>");
+  return bytes;
+}
+
+// Whether the entry at `path` is the one `plant` put there: upgrade keeps
+// the entry it replaces or removes in its backup as it stood.
+bool IsPlanted(const std::string& path, Plant plant, const std::string& victim) {
+  struct stat st, of_victim;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  switch (plant) {
+    case Plant::kLink:
+    case Plant::kDanglingLink: return S_ISLNK(st.st_mode);
+    case Plant::kHardLink: return ::lstat(victim.c_str(), &of_victim) == 0 && st.st_ino == of_victim.st_ino;
+    case Plant::kPipe: return S_ISFIFO(st.st_mode);
+  }
+  return false;
+}
+
 bool IsLeftover(const std::string& rel) {
   const std::string name = rel.substr(rel.find_last_of('/') + 1);
   return name.find(".$$$") != std::string::npos;
@@ -177,7 +198,7 @@ TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElse
       Outcome o = RunGuarded(ref, op);
       ASSERT_FALSE(o.hung) << op.name;
       ASSERT_TRUE(!o.end || o.end->code == 0) << op.name;
-      for (auto& [path, bytes] : ref.tree.Files()) clean[path] = bytes;
+      for (auto& [path, bytes] : ref.tree.Files()) clean[path] = Rooted(bytes, ref.tree.root());
     }
 
     std::vector<std::pair<std::string, Role>> names;
@@ -242,12 +263,18 @@ TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElse
           continue;
         }
         ASSERT_FALSE(failed) << where << ": " << o.end->text;
+        // Where upgrade keeps what stood at the name, as it stood.
+        const std::string kept = "DOORS/KORV/HOTK10.BAK/1/C/" + rel;
+        if (fs::exists(fs::symlink_status(m.tree.Path(kept)))) {
+          EXPECT_TRUE(IsPlanted(m.tree.Path(kept), plant, victim)) << where << ": " << kept;
+        }
         for (const auto& [path, bytes] : clean) {
+          if (path == kept && IsPlanted(m.tree.Path(kept), plant, victim)) continue;
           EXPECT_TRUE(IsRegular(m.tree.Path(path))) << where << ": " << path << " is no regular file";
-          EXPECT_EQ(m.tree.Get(path), bytes) << where << ": " << path;
+          EXPECT_EQ(Rooted(m.tree.Get(path), m.tree.root()), bytes) << where << ": " << path;
         }
         for (auto& [path, bytes] : m.tree.Files()) {
-          EXPECT_TRUE(clean.contains(path) || path == rel) << where << ": " << path << " is left over";
+          EXPECT_TRUE(clean.contains(path) || path == rel || path == kept) << where << ": " << path << " is left over";
         }
       }
     }

@@ -195,6 +195,9 @@ TEST(RewriteBatchTest, ARehearsalChangesNothingAndFailsWhereTheRewriteFails) {
     void WouldReplace(const platform::DosName& target, uint64_t size) override {
       said.push_back("replace " + target.text() + " " + std::to_string(size));
     }
+    void WouldKeep(const platform::DosName& name, const platform::KeptEntry&) override {
+      said.push_back("keep " + name.text());
+    }
   } told;
   Machine m;
   m.tree.Put("D/LIST.DAT", "old");

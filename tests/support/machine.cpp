@@ -493,6 +493,10 @@ int FaultyHostFs::Link(int dir, const std::string& n, int to_dir, const std::str
   CallAt(dir, n);
   if (int err = Tick("link", In(to_dir, to)); err != 0) return err > 0 ? err : EIO;
   if (Refused(to_dir)) return EACCES;
+  const std::string into = PathOf(to_dir);
+  for (const auto& [where, err] : refuse_links) {
+    if (into == where || into.starts_with(where + "/")) return err;
+  }
   return real_.Link(dir, n, to_dir, to);
 }
 

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -155,6 +156,10 @@ class FaultyHostFs final : public platform::HostFs, public platform::HostProcess
   /// another user without the read bit (which root's runs never meet): a
   /// listing of one fails with EACCES.
   std::set<std::string> not_listable;
+  /// Host directories, with all below them, that take no second name of a
+  /// file: a link into one fails with the errno given (EXDEV as on another
+  /// file system, EPERM or EOPNOTSUPP as on one without hard links).
+  std::map<std::string, int> refuse_links;
   /// The host path of the open file or directory `fd`, as the host tells it.
   static std::string PathOf(int fd);
   /// For the tests: the entry at the host path `path` itself, as this host

@@ -260,6 +260,31 @@ const Board kBoards[] = {
      0,
      0,
      {"Lock: a run waits about 3 seconds at C:\\LORD\\3rdparty.daX (a lock of another program), then removes it."}},
+    // What a run keeps, and where: the next directory after those of the
+    // runs before it.
+    {"a backup of an earlier run",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       m.tree.Put(kList, List({OldLine(0)}));
+       m.tree.Put("DOORS/KORV/HOTK10.BAK/3/RESTORE.SH", "");
+     },
+     0,
+     0,
+     {"Backup: a run keeps the old C:\\LORD\\3rdparty.dat first, as HOTK10.BAK\\4\\C\\LORD\\3rdparty.dat.",
+      "Backup: a run keeps the old C:\\DOORS\\KORV\\Korv0\\Players.Krv first, as "
+      "HOTK10.BAK\\4\\C\\DOORS\\KORV\\Korv0\\Players.Krv.",
+      "A run keeps each file it changes, as it was, in C:\\DOORS\\KORV\\HOTK10.BAK\\4 first; afterwards, this "
+      "line puts them back: sh "}},
+    // The backup that cannot be made ends the run before its first change.
+    {"a program directory that takes no new entry",
+     [](Machine& m) {
+       OldGame(m.tree, 0);
+       m.tree.Put(kList, List({OldLine(0)}));
+       m.fs.not_writable.insert(m.tree.Path("DOORS/KORV"));
+     },
+     1,
+     0,
+     {"Making the backup directory C:\\DOORS\\KORV\\HOTK10.BAK"}},
     {"a lock whose holder is gone",
      [](Machine& m) {
        OldGame(m.tree, 0);
@@ -336,8 +361,9 @@ TEST(DryRunTest, TellsWhatTheRunThenDoes) {
 // A failure of one file is told once and counted once, in the words of the
 // run: a 1.0 configuration that the first sweep cannot read is the one the
 // third sweep cannot convert.
-// The line a sysop is told to type by hand stands alone on a line of its
-// own, from column 1 and whole, also where it is longer than 80 columns;
+// The lines a sysop is told to type by hand (the launch line, and the one
+// that puts back what the run keeps) stand alone on a line of their own,
+// from column 1 and whole, also where they are longer than 80 columns;
 // every other line stays within them.
 TEST(DryRunTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
   const std::string kDir = "BBS/DOORS/HOLLOW-OF-THE-KORVANE-KIT-FOR-THIS-BOARD-NOW";
@@ -350,8 +376,12 @@ TEST(DryRunTest, TheLineToTypeStandsWholeOnALineOfItsOwn) {
   const Rehearsed dry = DryRunOf(m);
   EXPECT_NE(dry.report.find("\n" + kLine + "\n"), std::string::npos) << dry.report;
   EXPECT_NE(Flat(dry.report).find("change it by hand to the line below. " + kLine), std::string::npos) << dry.report;
+  const std::string restore = "sh " + m.tree.Path(kDir) + "/HOTK10.BAK/1/RESTORE.SH";
+  ASSERT_GT(restore.size(), 80u);
+  EXPECT_NE(dry.report.find("this line puts them back:\n" + restore + "\n"), std::string::npos) << dry.report;
   std::string others = dry.report;
   others.erase(others.find(kLine), kLine.size());
+  others.erase(others.find(restore), restore.size());
   EXPECT_TRUE(FitsIn80Columns(others)) << dry.report;
 }
 

@@ -4,7 +4,8 @@
 // orders. Each program runs on a thread of its own, but only one runs at a
 // time: the other waits at a file operation or in a lock wait. Whatever
 // the order of their steps, the files end as one program after the other
-// would leave them: no entry, conversion or other line is lost.
+// would leave them: no entry, conversion or other line is lost, and what
+// upgrade keeps in its backup is each file as upgrade found it then.
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -87,9 +88,22 @@ void BuildBoard(const TempTree& t) {
   t.MakeDir(GameRel(3));
 }
 
+// A file's bytes with the scratch tree's root in them told as "<root>": the
+// backup's RESTORE.SH names the host directory of drive C:.
+std::string Rooted(std::string bytes, const std::string& root) {
+  for (size_t at; (at = bytes.find(root)) != std::string::npos;) bytes.replace(at, root.size(), "<root>");
+  return bytes;
+}
+
+// The backup of a tree, or the rest of it.
+Tree Part(Tree t, bool backup) {
+  std::erase_if(t, [backup](const auto& e) { return e.first.starts_with("DOORS/KORV/HOTK10.BAK/") != backup; });
+  return t;
+}
+
 Tree Snapshot(const TempTree& tree) {
   Tree t;
-  for (auto& [path, bytes] : tree.Files()) t[path] = bytes;
+  for (auto& [path, bytes] : tree.Files()) t[path] = Rooted(bytes, tree.root());
   return t;
 }
 
@@ -145,12 +159,22 @@ std::string WithField(std::string record, size_t at, const std::string& text) {
 }
 
 // The files as one program after the other leaves them, spelled out: every
-// 1.0 file of game 2 and its line converted, and what setup did.
-Tree AfterBoth(const std::vector<std::string>& list, const std::vector<std::string>& news, const std::string& config) {
-  return {{kList, Crlf(list)},
-          {"LORD/Lognow.txt", Crlf(news)},
-          {GameRel(2) + "Korvane.Cfg", config},
-          {MadePlayers(2), NewPlayer(Player{})}};
+// 1.0 file of game 2 and its line converted, and what setup did; in the
+// backup, the list and game 2's 1.0 files as upgrade found them (its
+// configuration, when it was still of 1.0).
+Tree AfterBoth(const std::vector<std::string>& list, const std::vector<std::string>& news, const std::string& config,
+               const std::vector<std::string>& kept_list, const std::string& kept_config) {
+  Machine probe;
+  Tree t = {{kList, Crlf(list)},
+            {"LORD/Lognow.txt", Crlf(news)},
+            {GameRel(2) + "Korvane.Cfg", config},
+            {MadePlayers(2), NewPlayer(Player{})},
+            Kept(kList, Crlf(kept_list)),
+            Kept(GameRel(2) + "Players.Krv", OldPlayer(Player{}))};
+  if (!kept_config.empty()) t.insert(Kept(GameRel(2) + "Korvane.Cfg", kept_config));
+  const auto [script, bytes] = RestoreScriptOf(probe);
+  t[script] = Rooted(bytes, probe.tree.root());
+  return t;
 }
 
 TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
@@ -170,19 +194,23 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
   on_old += Field("X\\GSZ.EXE", 255);
   const std::string on_new = WithField(WithField(NewConfig(old2), 0, "C:\\LORD\\"), 777, "X\\GSZ.EXE");
 
+  const std::vector<std::string> list = {"OTHER", OldLine(2), kTitle, NewLine(3), kTitle, "LAST"};
   struct Case {
     const Program* setup_side;
     Tree setup_first, upgrade_first;
   } cases[] = {
       {&kInstall,
        AfterBoth({NewLine(1), kTitle, "OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news_posted,
-                 NewConfig(old2)),
+                 NewConfig(old2), {NewLine(1), kTitle, "OTHER", OldLine(2), kTitle, NewLine(3), kTitle, "LAST"}, old2),
        AfterBoth({NewLine(1), kTitle, "OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news_posted,
-                 NewConfig(old2))},
-      {&kUninstall, AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2)),
-       AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2))},
-      {&kOptions, AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_old),
-       AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_new)},
+                 NewConfig(old2), list, old2)},
+      {&kUninstall,
+       AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2), {"OTHER", OldLine(2), kTitle, "LAST"},
+                 old2),
+       AfterBoth({"OTHER", NewLine(2), kTitle, "LAST"}, news, NewConfig(old2), list, old2)},
+      // Setup saves a whole 1.5 record first, which upgrade then passes over.
+      {&kOptions, AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_old, list, ""),
+       AfterBoth({"OTHER", NewLine(2), kTitle, NewLine(3), kTitle, "LAST"}, news, on_new, list, old2)},
   };
   for (const auto& c : cases) {
     const Program* setup_side = c.setup_side;
@@ -191,7 +219,12 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
     EXPECT_EQ(RunTogether(*setup_side, kUpgrade, 0, &trouble), c.setup_first) << setup_side->name << " first";
     EXPECT_EQ(RunTogether(kUpgrade, *setup_side, 0, &trouble), c.upgrade_first) << "upgrade first";
     ASSERT_EQ(trouble, "") << setup_side->name;
-    const std::set<Tree> allowed = {c.setup_first, c.upgrade_first};
+    // The board as one program after the other leaves it, and what upgrade
+    // kept as one after the other finds it. (The two need not match: a
+    // save of Setup Options that read the 1.0 record before upgrade
+    // converted it still writes what it made of it, as if it came first.)
+    const std::set<Tree> boards = {Part(c.setup_first, false), Part(c.upgrade_first, false)};
+    const std::set<Tree> backups = {Part(c.setup_first, true), Part(c.upgrade_first, true)};
 
     for (const auto& [first, second] : {std::pair{setup_side, &kUpgrade}, std::pair{&kUpgrade, setup_side}}) {
       const int total = CountOps(*first);
@@ -202,7 +235,8 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
         std::string problem;
         const Tree now = RunTogether(*first, *second, k, &problem);
         EXPECT_EQ(problem, "") << where;
-        EXPECT_TRUE(allowed.contains(now)) << where << "\n" << now.at(kList);
+        EXPECT_TRUE(boards.contains(Part(now, false))) << where << "\n" << now.at(kList);
+        EXPECT_TRUE(backups.contains(Part(now, true))) << where;
       }
     }
   }

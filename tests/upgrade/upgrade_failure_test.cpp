@@ -24,6 +24,31 @@ Tree Snapshot(const TempTree& tree) {
   return t;
 }
 
+const std::string kBackup = "DOORS/KORV/HOTK10.BAK/";
+
+// The board without the backup, and the backup alone.
+Tree BoardOf(Tree t) {
+  std::erase_if(t, [](const auto& entry) { return entry.first.starts_with(kBackup); });
+  return t;
+}
+Tree BackupOf(Tree t) {
+  std::erase_if(t, [](const auto& entry) { return !entry.first.starts_with(kBackup); });
+  return t;
+}
+
+// Every file of the board as it was before the runs is in its place as it
+// was, or in the directory of a run in the backup as it was: never neither.
+void ExpectInPlaceOrKept(const Tree& now, const Tree& before, const std::string& where) {
+  for (const auto& [path, bytes] : before) {
+    if (now.contains(path) && now.at(path) == bytes) continue;
+    bool kept = false;
+    for (int run = 1; run <= 3 && !kept; ++run) {
+      kept = now.contains(KeptRel(path, run)) && now.at(KeptRel(path, run)) == bytes;
+    }
+    EXPECT_TRUE(kept) << where << ": " << path << " is neither in its place nor in the backup";
+  }
+}
+
 // The paths whose contents differ between two trees; short enough to read
 // when a test fails.
 std::vector<std::string> Differences(const Tree& a, const Tree& b) {
@@ -84,11 +109,11 @@ std::map<std::string, std::set<std::string>> Allowed(const Tree& before, const T
   return allowed;
 }
 
-// Holds the tree against the allowed contents; temporary files and lock
+// Holds the board against the allowed contents; temporary files and lock
 // files may be left behind by a run that stopped.
 void ExpectOldOrNew(const TempTree& tree, const std::map<std::string, std::set<std::string>>& allowed,
                     const std::string& where) {
-  const Tree now = Snapshot(tree);
+  const Tree now = BoardOf(Snapshot(tree));
   for (const auto& [path, bytes] : now) {
     if (IsTemporary(path)) continue;
     ASSERT_TRUE(allowed.contains(path)) << where << ": " << path;
@@ -110,11 +135,13 @@ struct Stop {
 };
 
 // Stopped at every counted file operation in turn, by a kill or by a
-// failing operation, upgrade leaves each file old or new and complete, and
-// the next run leaves exactly the files of a run that was never stopped.
-// With small `bounds`, the games' files are committed in several groups.
+// failing operation, upgrade leaves each file old or new and complete, each
+// old file in its place or in the backup, and the next run leaves exactly
+// the board of a run that was never stopped, every file it changed kept as
+// it was. With small `bounds`, the games' files are committed in several
+// groups.
 void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop& stop) {
-  Tree before, after;
+  Tree before, after, kept;
   int operations = 0;
   {
     Machine m;
@@ -126,6 +153,13 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop&
     ASSERT_EQ(end->code, 0);
     operations = m.fs.count();
     after = Snapshot(m.tree);
+    // Every file the run replaced or removed, as it was, and the script
+    // that puts them back.
+    for (const auto& [path, bytes] : before) {
+      if (!after.contains(path) || after.at(path) != bytes) kept.insert(Kept(path, bytes));
+    }
+    kept.insert(RestoreScriptOf(m));
+    EXPECT_EQ(BackupOf(after), kept);
     // "All done!" means done: a power failure now loses nothing. (Lock
     // files whose removal had not reached the disk may come back; the next
     // program to take them breaks them as stale.)
@@ -140,10 +174,11 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop&
   EXPECT_EQ(after.at(MadePlayers(0)), NewPlayer(kP1) + NewPlayer(kP2));
   EXPECT_EQ(after.at(GameRel(12) + "Korvane.Cfg"), NewConfig(kCfg12));
   EXPECT_EQ(after.at(MadePlayers(5)), NewPlayer(kP2) + NewPlayer(kP1) + NewPlayer(kP2));
-  EXPECT_EQ(after.at(GameRel(12) + "Player.Krv"), NewPlayer(kP2));  // the older 1.5 file keeps its name
-  EXPECT_EQ(after.size(), 8u);                                      // no temporary file, no 1.0 player file
-  for (const auto& [path, bytes] : after) EXPECT_EQ(path.find("Players.Krv"), std::string::npos) << path;
-  const auto allowed = Allowed(before, after);
+  EXPECT_EQ(kept.size(), 10u);  // both lists, three configurations, three 1.0 player files, a 1.5 one
+  const Tree board = BoardOf(after);
+  EXPECT_EQ(board.size(), 8u);  // no temporary file, no 1.0 player file
+  for (const auto& [path, bytes] : board) EXPECT_EQ(path.find("Players.Krv"), std::string::npos) << path;
+  const auto allowed = Allowed(before, board);
   ASSERT_GT(operations, 20);
 
   for (int k = 1; k <= operations; ++k) {
@@ -173,6 +208,7 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop&
     }
     m.fs.on_op = nullptr;
     ExpectOldOrNew(m.tree, allowed, where);
+    ExpectInPlaceOrKept(Snapshot(m.tree), before, where);
 
     // What a stopped run left costs the next one no wait: its locks'
     // holder is known to be gone.
@@ -182,8 +218,12 @@ void EveryStopIsFinishedByTheNextRun(const kit::BatchBounds& bounds, const Stop&
     EXPECT_EQ(end->code, 0) << where;
     EXPECT_EQ(m.clock.slept_ms(), slept) << where;
     // A lock left by a run stopped after its file took the new content
-    // goes with the next run too, which finds its holder gone.
-    EXPECT_EQ(Differences(Snapshot(m.tree), after), std::vector<std::string>{}) << where;
+    // goes with the next run too, which finds its holder gone. What the
+    // stopped run had kept stays, and the next run keeps the rest in a
+    // directory of its own.
+    const Tree now = Snapshot(m.tree);
+    EXPECT_EQ(Differences(BoardOf(now), board), std::vector<std::string>{}) << where;
+    ExpectInPlaceOrKept(now, before, where);
   }
 }
 
@@ -216,34 +256,41 @@ INSTANTIATE_TEST_SUITE_P(, UpgradeCrashSafety,
                          [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // A failure ends the program with its runtime error line; the files the
-// conversions had not reached stay as they were.
+// conversions had not reached stay as they were, and each file it had
+// changed is in the backup as it was.
 TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
   const std::string cfg = OldConfig("C:\\LORD");
   const std::string players = OldPlayer(kP1);
   const std::string list = OldLine(0) + "\r\n" + OldLine(1) + "\r\n";
+  const Tree kept_list = {Kept(kList, list)};
+  const Tree kept_game0 = {Kept(kList, list), Kept(GameRel(0) + "Players.Krv", players)};
   struct Case {
     const char* what;
     std::function<void(const TempTree&)> spoil;
     int code;
     const char* says;  // what the lines after the runtime error line say of the file and the cause
     Tree changed;      // files that differ from before; all others are unchanged
+    Tree kept;         // the files the backup holds (with RESTORE.SH, where it holds any)
   } cases[] = {
       {"read-only 1.0 configuration",
        [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Korvane.Cfg", true); },
        5,
        "Opening C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*): it is read-only. Make it writable (chmod u+w), then run ",
-       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}},
+       kept_list},
       {"read-only 1.0 player file",
        [](const TempTree& t) { t.SetReadOnly(GameRel(1) + "Players.Krv", true); },
        5,
        "Opening C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): it is read-only.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
         {MadePlayers(0), NewPlayer(kP1)},
-        {GameRel(0) + "Players.Krv", kMissing}}},
+        {GameRel(0) + "Players.Krv", kMissing}},
+       kept_game0},
       {"read-only list",
        [](const TempTree& t) { t.SetReadOnly(kList, true); },
        5,
        "Replacing C:\\LORD\\3rdparty.dat (*): it is read-only.",
+       {},
        {}},
       {"no list in LORD's directory",
        [](const TempTree& t) {
@@ -254,7 +301,8 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
        "Looking for LORD's list C:\\EMPTY\\3rdparty.dat (*): there is no such file. "
        "C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg) names C:\\EMPTY: correct the path in "
        "that file, or move the game's directory C:\\DOORS\\KORV\\Korv1 aside, then run ",
-       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}},
+       kept_list},
       // Which game's configuration names the directory that is gone, and
       // how to go on.
       {"no LORD directory",
@@ -263,13 +311,15 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
        "Looking for LORD's list C:\\NOLORD\\3rdparty.dat: there is no directory C:\\NOLORD (*/NOLORD). "
        "C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg) names C:\\NOLORD: correct the path in "
        "that file, or move the game's directory C:\\DOORS\\KORV\\Korv1 aside, then run ",
-       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}},
+       kept_list},
       {"empty 1.0 configuration",
        [](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", ""); },
        100,
        "Reading C:\\DOORS\\KORV\\Korv1\\Korvane.Cfg (*/DOORS/KORV/Korv1/Korvane.Cfg): it is empty, without a record of "
        "777 bytes.",
-       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}}},
+       {{kList, NewLine(0) + "\r\n" + OldLine(1) + "\r\n"}},
+       kept_list},
       {"partial configuration record",
        [&](const TempTree& t) { t.Put(GameRel(1) + "Korvane.Cfg", cfg + "short"); },
        100,
@@ -279,14 +329,17 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
         {GameRel(0) + "Players.Krv", kMissing},
         {MadePlayers(1), NewPlayer(kP1)},
         {GameRel(1) + "Players.Krv", kMissing},
-        {GameRel(0) + "Korvane.Cfg", NewConfig(cfg)}}},
+        {GameRel(0) + "Korvane.Cfg", NewConfig(cfg)}},
+       {Kept(kList, list), Kept(GameRel(0) + "Players.Krv", players), Kept(GameRel(1) + "Players.Krv", players),
+        Kept(GameRel(0) + "Korvane.Cfg", cfg)}},
       {"partial player record",
        [&](const TempTree& t) { t.Put(GameRel(1) + "Players.Krv", players + "tail"); },
        100,
        "Reading C:\\DOORS\\KORV\\Korv1\\Players.Krv (*): its 329 bytes are no whole number of records of 325 bytes.",
        {{kList, NewLine(0) + "\r\n" + NewLine(1) + "\r\n"},
         {MadePlayers(0), NewPlayer(kP1)},
-        {GameRel(0) + "Players.Krv", kMissing}}},
+        {GameRel(0) + "Players.Krv", kMissing}},
+       kept_game0},
   };
   const std::regex line("Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n(.*\n)+");
   for (const auto& c : cases) {
@@ -298,6 +351,8 @@ TEST(UpgradeRuntimeError, EndsTheRunAndKeepsTheUnconvertedFiles) {
     }
     c.spoil(m.tree);
     Tree expected = Snapshot(m.tree);
+    for (const auto& [path, bytes] : c.kept) expected[path] = bytes;
+    if (!c.kept.empty()) expected.insert(RestoreScriptOf(m));
     for (const auto& [path, bytes] : c.changed) {
       if (bytes == kMissing) {
         expected.erase(path);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bbs.h"
+#include "kit/backup.h"
 #include "kit/rewrite.h"
 #include "machine.h"
 #include "upgrade/convert_config.h"
@@ -111,6 +112,29 @@ inline void ConvertPlayersAlone(platform::Dos& dos, uint8_t n) {
   kit::RewriteBatch batch(dos);
   upgrade::ConvertPlayers(batch, dos, n);
   batch.Commit();
+}
+
+/// Where run `run` of upgrade keeps the old file at `rel` (a path of the
+/// tree, under drive C:), and that file as the tree holds it there.
+inline std::string KeptRel(const std::string& rel, int run = 1) {
+  return "DOORS/KORV/HOTK10.BAK/" + std::to_string(run) + "/C/" + rel;
+}
+inline std::pair<std::string, std::string> Kept(const std::string& rel, const std::string& bytes, int run = 1) {
+  return {KeptRel(rel, run), bytes};
+}
+/// The file that puts back what run `run` kept, as the machine's run writes it.
+inline std::pair<std::string, std::string> RestoreScriptOf(Machine& m, int run = 1) {
+  return {"DOORS/KORV/HOTK10.BAK/" + std::to_string(run) + "/RESTORE.SH", kit::RestoreScript(m.dos->files().drives())};
+}
+/// The last two lines of a run that kept files: where they are, and the
+/// line that puts them back.
+/// `program_dir` is the program's directory in the tree.
+inline std::vector<std::string> BackupLines(Machine& m, int run = 1, const std::string& program_dir = "DOORS/KORV") {
+  const std::string n = std::to_string(run);
+  std::string dos = "C:\\" + program_dir;
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  return {"The old files are in " + dos + "\\HOTK10.BAK\\" + n + ". To put them back:",
+          "sh " + m.tree.root() + "/" + program_dir + "/HOTK10.BAK/" + n + "/RESTORE.SH"};
 }
 
 /// Runs the whole program with `keys` typed at the question.

@@ -217,6 +217,13 @@ TEST(UpgradeFlow, ConvertsEveryGameFromAnyCurrentDirectory) {
         {kList, new_list},
         {"OTHER/Korv3/Korvane.Cfg", OldConfig("C:\\LORD")},
         {"OTHER/Korv3/Players.Krv", OldPlayer(p1)},
+        // Each file as the run found it, at its DOS path as the board spells it.
+        Kept(kList, list),
+        Kept(GameRel(0) + "Korvane.Cfg", cfg0),
+        Kept(GameRel(0) + "Players.Krv", OldPlayer(p1) + OldPlayer(p2)),
+        Kept(GameRel(1) + "Korvane.Cfg", cfg1),
+        Kept(GameRel(2) + "PLAYERS.KRV", OldPlayer(p2)),
+        RestoreScriptOf(m),
     };
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(m.tree.Files(), expected) << cwd;
@@ -234,14 +241,14 @@ namespace {
 TEST(UpgradeFlow, AfterAConvertedLaunchLineWhatNextAndANoteOnAProgramDirectoryDosCannotName) {
   struct Case {
     std::string list;
-    std::string what_next;  // row 6
-    std::string note;       // rows 7 and 8, joined by a blank
+    std::string what_next;  // row 6, or "" where there is none
+    std::string note;       // the two rows after it, joined by a blank; then where the old files are
   } cases[] = {
       {"C:\\DOORS\\KORVANE-KIT\\Korvane /N* /E 1\r\n",
        "LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
        "\"korvane-kit\" is no DOS name: LORD under DOS will not find it. Use a DOS name (or the emulator's short "
        "name)."},
-      {"other\r\n", "", " "},
+      {"other\r\n", "", ""},
   };
   for (const auto& c : cases) {
     Machine m("doors/korvane-kit");
@@ -253,8 +260,18 @@ TEST(UpgradeFlow, AfterAConvertedLaunchLineWhatNextAndANoteOnAProgramDirectoryDo
     EXPECT_EQ(end->code, 0);
     EXPECT_EQ(Trimmed(m.Row(4)), "All done!");
     EXPECT_EQ(Trimmed(m.Row(5)), "");
-    EXPECT_EQ(Trimmed(m.Row(6)), c.what_next) << c.list;
-    EXPECT_EQ(Trimmed(m.Row(7)) + " " + Trimmed(m.Row(8)), c.note) << c.list;
+    int row = 6;
+    if (!c.what_next.empty()) {
+      EXPECT_EQ(Trimmed(m.Row(row++)), c.what_next) << c.list;
+    }
+    if (!c.note.empty()) {
+      EXPECT_EQ(Trimmed(m.Row(row)) + " " + Trimmed(m.Row(row + 1)), c.note) << c.list;
+      row += 2;
+    }
+    for (const std::string& line : BackupLines(m, 1, "doors/korvane-kit")) {
+      EXPECT_EQ(Trimmed(m.Row(row++)), line) << c.list;
+    }
+    EXPECT_EQ(Trimmed(m.Row(row)), "") << c.list;
   }
 }
 
@@ -270,27 +287,27 @@ TEST(UpgradeFlow, TheLinesLeftForTheSysopAreCountedAfterAllDone) {
     const char* what;
     std::string list;               // LORD's list, for games 1 and 2 (C:\LORD)
     std::string list2;              // LORD2's, for game 3 (C:\LORD2)
-    std::vector<std::string> rows;  // from row 6 on
+    std::vector<std::string> rows;  // from row 6 on, before where the old files are
   } cases[] = {
       {"none",
        Crlf({OldLine(1), OldLine(2)}),
        Crlf({OldLine(3)}),
-       {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.", ""}},
+       {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit."}},
       {"one, no line converted",
        Crlf({"c:\\doors\\korv\\korvane /n* /e 1"}),
        "",
-       {"Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat.", ""}},
+       {"Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat."}},
       {"one beside the 1.0 line",
        Crlf({OldLine(1), "C:\\DOORS\\KORV\\KORVANE /N* /E 1", "keep"}),
        "",
        {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
-        "Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat.", ""}},
+        "Left to edit by hand: 1 line of 1.0 in other capitals, in C:\\LORD\\3rdparty.dat."}},
       {"three in two lists",
        Crlf({"c:\\doors\\korv\\korvane /n* /e 1", "C:\\DOORS\\KORV\\KORVANE /N* /E 2"}),
        Crlf({OldLine(3), "c:\\doors\\korv\\Korvane /N* /E 3"}),
        {"LORD now calls Go-HOTK.Bat: run setup, set each game's Zmodem path and quit.",
         "Left to edit by hand: 3 lines of 1.0 in other capitals, 2 in",
-        "C:\\LORD\\3rdparty.dat and 1 in C:\\LORD2\\3rdparty.dat.", ""}},
+        "C:\\LORD\\3rdparty.dat and 1 in C:\\LORD2\\3rdparty.dat."}},
   };
   for (const auto& c : cases) {
     Machine m;
@@ -303,8 +320,11 @@ TEST(UpgradeFlow, TheLinesLeftForTheSysopAreCountedAfterAllDone) {
     ASSERT_TRUE(end) << c.what;
     EXPECT_EQ(end->code, 0) << c.what;
     EXPECT_EQ(Trimmed(m.Row(4)), "All done!") << c.what;
-    for (size_t i = 0; i < c.rows.size(); ++i) {
-      EXPECT_EQ(Trimmed(m.Row(6 + static_cast<int>(i))), c.rows[i]) << c.what << ", row " << 6 + i;
+    std::vector<std::string> rows = c.rows;
+    for (const std::string& line : BackupLines(m)) rows.push_back(line);
+    rows.push_back("");
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(Trimmed(m.Row(6 + static_cast<int>(i))), rows[i]) << c.what << ", row " << 6 + i;
     }
   }
 }
