@@ -247,11 +247,16 @@ void CheckConverted(const fs::path& root, const TreeShape& shape, const std::vec
     if (fs::file_size(dir / "Korvane.Cfg") != 1033)
       Fail("game " + std::to_string(n) + ": Korvane.Cfg is not 1033 bytes");
     if (n != shape.first_game && n != shape.first_game + shape.games - 1) continue;
-    const fs::path kept = prog / "HOTK10.BAK" / "1" / "C" / "DOORS" / "KORV" / ("Korv" + std::to_string(n));
+    // In the backup of the run that converted it: the first, or the one
+    // after a run that was stopped.
+    bool kept_whole = false;
     std::error_code ec;
-    if (fs::file_size(kept / "Players.Krv", ec) != shape.records * O::kSize ||
-        fs::file_size(kept / "Korvane.Cfg", ec) != 777)
-      Fail("game " + std::to_string(n) + ": its 1.0 files are not in the backup");
+    for (const auto& run : fs::directory_iterator(prog / "HOTK10.BAK", ec)) {
+      const fs::path kept = run.path() / "C" / "DOORS" / "KORV" / ("Korv" + std::to_string(n));
+      kept_whole |= fs::file_size(kept / "Players.Krv", ec) == shape.records * O::kSize &&
+                    fs::file_size(kept / "Korvane.Cfg", ec) == 777;
+    }
+    if (!kept_whole) Fail("game " + std::to_string(n) + ": its 1.0 files are not in the backup");
     std::ifstream f(dir / "PLAYER.KRV", std::ios::binary);
     for (size_t i : {size_t{0}, shape.records - 1}) {
       if (shape.records == 0) break;
