@@ -142,19 +142,8 @@ const char* PlantName(Plant p) {
 
 enum class Role { kTemporary, kLock, kInput, kTarget };
 
-struct Outcome {
-  std::optional<ProgramEnded> end;
-  bool hung = false;
-};
-
-Outcome RunGuarded(Machine& m, const Operation& op) {
-  Outcome out;
-  try {
-    out.end = m.Run([&](platform::Dos&) { op.run(m); });
-  } catch (const Hung&) {
-    out.hung = true;
-  }
-  return out;
+GuardedEnd RunGuarded(Machine& m, const Operation& op) {
+  return testing_support::RunGuarded(m, [&] { op.run(m); });
 }
 
 bool IsRegular(const std::string& path) {
@@ -195,7 +184,7 @@ TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElse
     {
       Machine ref;
       op.prepare(ref.tree);
-      Outcome o = RunGuarded(ref, op);
+      GuardedEnd o = RunGuarded(ref, op);
       ASSERT_FALSE(o.hung) << op.name;
       ASSERT_TRUE(!o.end || o.end->code == 0) << op.name;
       for (auto& [path, bytes] : ref.tree.Files()) clean[path] = Rooted(bytes, ref.tree.root());
@@ -232,7 +221,7 @@ TEST(HostileNamesTest, NothingPlantedAtANameTheKitUsesLosesDataHangsOrWritesElse
           case Plant::kPipe: ASSERT_EQ(::mkfifo(planted.c_str(), 0644), 0) << where; break;
         }
 
-        Outcome o = RunGuarded(m, op);
+        GuardedEnd o = RunGuarded(m, op);
         ASSERT_FALSE(o.hung) << where;
         EXPECT_EQ(outside.Get("victim"), original) << where << ": the outside file changed";
         EXPECT_TRUE(IsRegular(victim)) << where;

@@ -177,19 +177,8 @@ void DoSwap(const TempTree& board, const Outside& outside, const std::string& re
   }
 }
 
-struct Outcome {
-  std::optional<ProgramEnded> end;
-  bool hung = false;
-};
-
-Outcome RunGuarded(Machine& m, const Operation& op) {
-  Outcome out;
-  try {
-    out.end = m.Run([&](platform::Dos&) { op.run(m); });
-  } catch (const Hung&) {
-    out.hung = true;
-  }
-  return out;
+GuardedEnd RunGuarded(Machine& m, const Operation& op) {
+  return testing_support::RunGuarded(m, [&] { op.run(m); });
 }
 
 // A file as a look tells it: its inode and the moment it was made (an
@@ -299,7 +288,7 @@ TEST_P(RaceTest, WhatTheBoardsUserSwapsAtAnyMomentLeaksNothingAndChangesNothingO
           if (there && leaked.empty()) leaked = OpenSecretIn(dirs, looks);
           if ((path == root || path.starts_with(root + "/")) && ++seen == k) DoSwap(m.tree, outside, rel, swap);
         };
-        const Outcome o = RunGuarded(m, op);
+        const GuardedEnd o = RunGuarded(m, op);
         m.fs.on_call = nullptr;
         ASSERT_FALSE(o.hung) << where;
         if (o.end && o.end->code != 0) {

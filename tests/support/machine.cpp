@@ -612,6 +612,16 @@ std::optional<ProgramEnded> Machine::Run(const std::function<void(platform::Dos&
   return std::nullopt;
 }
 
+GuardedEnd RunGuarded(Machine& m, const std::function<void()>& run) {
+  GuardedEnd out;
+  try {
+    out.end = m.Run([&](platform::Dos&) { run(); });
+  } catch (const Hung&) {
+    out.hung = true;
+  }
+  return out;
+}
+
 int Machine::Report(const std::function<int(platform::Dos&, std::string&)>& report, std::string& out) {
   return platform::RunReport(fs, fs, clock, drives_, cwd_, program_path_, report, out);
 }

@@ -343,6 +343,14 @@ class Machine {
   std::string program_path_;
 };
 
+/// How a run that may hang ended: as Machine::Run tells it, or hung.
+struct GuardedEnd {
+  std::optional<ProgramEnded> end;
+  bool hung = false;
+};
+/// Runs `run` on `m` as Machine::Run does, a hang caught.
+GuardedEnd RunGuarded(Machine& m, const std::function<void()>& run);
+
 /// Keys for scripts; the extended ones arrive as 0 and their scan code.
 namespace key {
 inline constexpr int kExtended = 0x100;
