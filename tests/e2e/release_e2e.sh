@@ -104,7 +104,7 @@ for machine in x86_64 arm64; do
   expect_eq "$(wait_exit)" 0 "$machine: setup's exit code"
   expect_eq "$(head -n 1 "$TREE/LORD/3rdparty.dat")" 'Call C:\DOORS\KORV\Go-HOTK.BAT /N* /E 1'$'\r' "$machine: the launch line"
   grep -qF 'DAVIR' "$TREE/LORD/Lognow.txt" || fail "$machine: no news item"
-  grep -qaF 'CD C:\LORD\' "$KIT/Go-HOTK.Bat" || fail "$machine: no Go-HOTK.Bat for C:\\LORD"
+  grep -qaF 'CD C:\LORD\' "$KIT/GO-HOTK.BAT" || fail "$machine: no GO-HOTK.BAT for C:\\LORD"
 
   # --- a failure names its place in the program, as the same sources do on every machine ---
   # Under a file size limit of 0, the lock of game 1's configuration cannot be made.
