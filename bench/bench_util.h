@@ -66,9 +66,9 @@ struct Series {
 /// The header of the result table that every benchmark prints rows of:
 /// each measure's fastest, middle and slowest run.
 inline void PrintHeader() {
-  std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4s | %-16s |\n", "measure", "program", "min", "median",
+  std::printf("| %-34s | %-19s | %10s | %10s | %10s | %-5s | %4s | %-16s |\n", "measure", "program", "min", "median",
               "max", "unit", "n", "goal");
-  std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(11, '-').c_str(),
+  std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(21, '-').c_str(),
               std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(12, '-').c_str(),
               std::string(7, '-').c_str(), std::string(6, '-').c_str(), std::string(18, '-').c_str());
 }
@@ -76,11 +76,11 @@ inline void PrintHeader() {
 inline void PrintRow(const std::string& measure, const std::string& program, const Series& s, const char* unit,
                      const std::string& goal, int decimals = 3) {
   if (s.empty()) {
-    std::printf("| %-34s | %-9s | %10s | %10s | %10s | %-5s | %4d | %-16s |\n", measure.c_str(), program.c_str(), "-",
+    std::printf("| %-34s | %-19s | %10s | %10s | %10s | %-5s | %4d | %-16s |\n", measure.c_str(), program.c_str(), "-",
                 "-", "-", unit, 0, goal.c_str());
     return;
   }
-  std::printf("| %-34s | %-9s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(), program.c_str(),
+  std::printf("| %-34s | %-19s | %10.*f | %10.*f | %10.*f | %-5s | %4zu | %-16s |\n", measure.c_str(), program.c_str(),
               decimals, s.Min(), decimals, s.Median(), decimals, s.Max(), unit, s.v.size(), goal.c_str());
   std::fflush(stdout);
 }

@@ -3,10 +3,30 @@
  * one, writes fixed ANSI sequences (no terminfo, no curses, no files, no
  * signals) in one write and ends at the first key. What it takes is what starting a program and
  * getting a screen through the pseudo-terminal cost on the machine: no
- * program that draws the menu starts sooner. */
+ * program that draws the menu starts sooner.
+ *
+ * Built with FLOOR_WITH_LOCK (menu_floor_locked), it first reads the game's
+ * configuration under its lock with the file calls setup makes for it
+ * (bench/pty_bench starts it in setup's program directory): the lock file
+ * made whole under a name of its own, held and linked into place, the
+ * record read, the lock given back. What it takes beyond the floor is what
+ * the file system charges for the one step before the menu that setup may
+ * not leave out or move. Built also with FLOOR_WITH_TERMINFO
+ * (menu_floor_terminfo), it reads the terminal's terminfo entry with the
+ * library setup uses, as setup does before it draws. */
+#define _GNU_SOURCE
 #include <stdio.h>
 #include <termios.h>
 #include <unistd.h>
+#ifdef FLOOR_WITH_LOCK
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#endif
+#ifdef FLOOR_WITH_TERMINFO
+#include <curses.h>
+#include <term.h>
+#endif
 
 #include "menu_texts.h" /* written from setup/menu_texts.h */
 
@@ -32,7 +52,44 @@ static void frame_row(int y, const char *left, const char *middle, const char *r
   put(right);
 }
 
+#ifdef FLOOR_WITH_LOCK
+/* The configuration of game 1 read under its lock; 0 when it was read. */
+static int read_config_locked(void) {
+  const int dir = open("Korv1", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return 1;
+  char own[64], text[96];
+  snprintf(own, sizeof own, "KORVANE.CFX.$$$%ld.1", (long)getpid());
+  const int len = snprintf(text, sizeof text, "HOTK lock: setup, process %ld on bench\r\n", (long)getpid());
+  const int lock = openat(dir, own, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0) return 1;
+  int failed = write(lock, text, (size_t)len) != len || fchmod(lock, 0644) != 0 || flock(lock, LOCK_EX | LOCK_NB) != 0;
+  const int linked = !failed && linkat(dir, own, dir, "KORVANE.CFX", 0) == 0;
+  unlinkat(dir, own, 0);
+  if (!linked) {
+    close(lock);
+    close(dir);
+    return 1;
+  }
+  char record[1033];
+  const int cfg = openat(dir, "Korvane.Cfg", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st;
+  failed |= cfg < 0 || fstat(cfg, &st) != 0 || read(cfg, record, sizeof record) != (ssize_t)sizeof record;
+  if (cfg >= 0) close(cfg);
+  failed |= unlinkat(dir, "KORVANE.CFX", 0) != 0; /* the entry this run linked */
+  close(lock);
+  close(dir);
+  return failed;
+}
+#endif
+
 int main(void) {
+#ifdef FLOOR_WITH_TERMINFO
+  int terminfo_error = 0;
+  if (setupterm(NULL, STDOUT_FILENO, &terminfo_error) != OK) return 1;
+#endif
+#ifdef FLOOR_WITH_LOCK
+  if (read_config_locked() != 0) return 1;
+#endif
   struct termios saved, keys;
   if (tcgetattr(STDIN_FILENO, &saved) != 0) return 1;
   keys = saved;

@@ -3,7 +3,10 @@
 // pseudo-terminal of 80 x 25 (TERM=xterm-256color, C.UTF-8), driven with
 // key bytes the way a terminal emulator sends them, with every byte they
 // send timed on arrival. The floor (bench/menu_floor.c, the menu written
-// at once by a static C program) is started alike, for its start only.
+// at once by a static C program) is started alike, for its start only, and
+// so is the floor that first reads game 1's configuration under its lock
+// with setup's file calls (menu_floor_locked, in setup's directory), and
+// the one that also reads the terminfo entry first (menu_floor_terminfo).
 //
 // What "the screen is complete" means here: the last text of a picture has
 // arrived (the hint "<-Do This First" of the menu, "Quit?" of the quit
@@ -14,7 +17,9 @@
 // Measures, each over several runs (a first warm-up run is not counted):
 //   start -> menu     fork of the child to the last byte of the first menu
 //                     (setup with Korv1/Korvane.Cfg present: no advice); of
-//                     the floor too, the least any program takes here
+//                     the floor too, the least any program takes here,
+//                     and of the floor with the configuration's lock, and
+//                     with the lock and terminfo
 //   Down bytes        bytes sent for the first Down arrow, marker on choice 1,
 //                     and for each arrow after it, Up and Down by turns (the
 //                     arrow sent as CSI "\x1b[B", or as SS3 "\x1bOB" once the
@@ -31,6 +36,7 @@
 //                     others (heap, stack, data written), from smaps
 //
 // Usage: pty_bench [--setup PATH] [--yardstick PATH] [--floor PATH]
+//                  [--floor-locked PATH] [--floor-terminfo PATH]
 //                  [--scratch DIR] [--reps N] [--arrows N] [--lock-reps N]
 //                  [--dump] [--no-header]
 #include <fcntl.h>
@@ -474,6 +480,8 @@ int main(int argc, char** argv) {
   std::string setup_exe = (self.parent_path() / "bin" / "setup").string();
   std::string yard_exe = (self / "minimal_menu").string();
   std::string floor_exe = (self / "menu_floor").string();
+  std::string floor_locked_exe = (self / "menu_floor_locked").string();
+  std::string floor_terminfo_exe = (self / "menu_floor_terminfo").string();
   fs::path scratch = self / "scratch";
   int reps = 10, arrows = 10, lock_reps = 3;
   bool dump = false, header = true;
@@ -486,6 +494,10 @@ int main(int argc, char** argv) {
       yard_exe = fs::absolute(next()).string();
     else if (a == "--floor")
       floor_exe = fs::absolute(next()).string();
+    else if (a == "--floor-locked")
+      floor_locked_exe = fs::absolute(next()).string();
+    else if (a == "--floor-terminfo")
+      floor_terminfo_exe = fs::absolute(next()).string();
     else if (a == "--scratch")
       scratch = next();
     else if (a == "--reps")
@@ -500,7 +512,8 @@ int main(int argc, char** argv) {
       header = false;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--scratch DIR] "
+                   "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--floor-locked PATH] [--floor-terminfo PATH] "
+                   "[--scratch DIR] "
                    "[--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
                    argv[0]);
       return 2;
@@ -528,6 +541,14 @@ int main(int argc, char** argv) {
   floor.exe = floor_exe;
   floor.cwd = scratch.string();
   floor.env = BaseEnv();
+  Program floor_locked;
+  floor_locked.name = "floor+lock";
+  floor_locked.exe = floor_locked_exe;
+  floor_locked.cwd = setup.cwd;
+  floor_locked.env = BaseEnv();
+  Program floor_terminfo = floor_locked;
+  floor_terminfo.name = "floor+lock+terminfo";
+  floor_terminfo.exe = floor_terminfo_exe;
 
   // Warm-up run of each, then the counted runs, the programs taking turns.
   int failures = 0;
@@ -536,6 +557,8 @@ int main(int argc, char** argv) {
       if (!MenuRun(*p, arrows, run > 0, dump && run == 1)) ++failures;
     }
     if (!StartRun(floor, run > 0)) ++failures;
+    if (!StartRun(floor_locked, run > 0)) ++failures;
+    if (!StartRun(floor_terminfo, run > 0)) ++failures;
   }
   LockResult lock;
   for (int run = 0; run < lock_reps; ++run) {
@@ -543,7 +566,7 @@ int main(int argc, char** argv) {
   }
 
   if (header) bench::PrintHeader();
-  for (Program* p : {&setup, &yard, &floor}) {
+  for (Program* p : {&setup, &yard, &floor, &floor_locked, &floor_terminfo}) {
     bench::PrintRow("a. start -> full menu", p->name, p->start_ms, "ms", p == &setup ? "<= yardstick" : "");
   }
   for (Program* p : {&setup, &yard}) {
@@ -591,6 +614,16 @@ int main(int argc, char** argv) {
     Series over_floor;
     if (!floor.start_ms.empty()) over_floor.Add(setup.start_ms.Median() / floor.start_ms.Median());
     bench::PrintRow("a. start / floor (medians)", "setup", over_floor, "x", "<= 1.2");
+    // What of that the configuration's lock alone takes: the file system's
+    // charge for the one step setup must take before its menu.
+    Series locked_over_floor;
+    if (!floor.start_ms.empty() && !floor_locked.start_ms.empty())
+      locked_over_floor.Add(floor_locked.start_ms.Median() / floor.start_ms.Median());
+    bench::PrintRow("a. start / floor (medians)", "floor+lock", locked_over_floor, "x", "");
+    Series terminfo_over_floor;
+    if (!floor.start_ms.empty() && !floor_terminfo.start_ms.empty())
+      terminfo_over_floor.Add(floor_terminfo.start_ms.Median() / floor.start_ms.Median());
+    bench::PrintRow("a. start / floor (medians)", "floor+lock+terminfo", terminfo_over_floor, "x", "");
     bench::PrintRow("f. peak memory / yardstick", "setup", peak_ratio, "x", "<= 0.5");
   }
   if (dump) {

@@ -26,7 +26,7 @@ mkdir -p "$build"
 build="$(cd "$build" && pwd)"
 
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIT_TESTS=OFF -DKIT_BENCH=ON >/dev/null
-cmake --build "$build" -j4 --target setup upgrade minimal_menu menu_floor pty_bench install_bench upgrade_bench >/dev/null
+cmake --build "$build" -j4 --target setup upgrade minimal_menu menu_floor menu_floor_locked menu_floor_terminfo pty_bench install_bench upgrade_bench >/dev/null
 
 scratch="$build/bench/scratch"
 mkdir -p "$scratch"
@@ -35,7 +35,8 @@ echo
 echo "Terminal: 80x25 pseudo-terminal, TERM=xterm-256color, C.UTF-8.  List: 10,000 lines."
 echo
 "$build/bench/pty_bench" --setup "$build/bin/setup" --yardstick "$build/bench/minimal_menu" \
-  --floor "$build/bench/menu_floor" --scratch "$scratch" \
+  --floor "$build/bench/menu_floor" --floor-locked "$build/bench/menu_floor_locked" \
+  --floor-terminfo "$build/bench/menu_floor_terminfo" --scratch "$scratch" \
   --reps "${BENCH_REPS:-30}" --lock-reps "${BENCH_LOCK_REPS:-3}" "${dump[@]}" || status=1
 "$build/bench/install_bench" --scratch "$scratch" --reps "${BENCH_INSTALL_REPS:-40}" --no-header || status=1
 quick=()
