@@ -511,11 +511,12 @@ int main(int argc, char** argv) {
     else if (a == "--no-header")
       header = false;
     else {
-      std::fprintf(stderr,
-                   "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--floor-locked PATH] [--floor-terminfo PATH] "
-                   "[--scratch DIR] "
-                   "[--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
-                   argv[0]);
+      std::fprintf(
+          stderr,
+          "usage: %s [--setup PATH] [--yardstick PATH] [--floor PATH] [--floor-locked PATH] [--floor-terminfo PATH] "
+          "[--scratch DIR] "
+          "[--reps N] [--arrows N] [--lock-reps N] [--dump] [--no-header]\n",
+          argv[0]);
       return 2;
     }
   }
