@@ -14,6 +14,7 @@
 
 #include "dos/cp437.h"
 #include "dos/utf8.h"
+#include "escaped_category.h"
 
 namespace {
 
@@ -169,18 +170,6 @@ std::string Escapes(std::string_view bytes) {
   return out;
 }
 
-bool EscapedCategory(utf8proc_category_t category) {
-  switch (category) {
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_CO:
-    case UTF8PROC_CATEGORY_CN:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP: return true;
-    default: return false;
-  }
-}
-
 // Every code point against the library's data: one of the categories of
 // controls, format characters, separators of lines and paragraphs, private
 // use or nothing assigned is printed as the forms of its bytes; any other
@@ -192,7 +181,7 @@ TEST(MessagesTest, EveryCharacterIsPrintedAsItsCategoryAndWidthSay) {
     if (ch >= 0xD800 && ch <= 0xDFFF) continue;  // no UTF-8 has them
     const std::string bytes = Utf8Of(ch);
     const auto cp = static_cast<utf8proc_int32_t>(ch);
-    const bool escape = EscapedCategory(utf8proc_category(cp));
+    const bool escape = EscapedByCategory(cp);
     escaped += escape;
     const std::string printed = Printable(bytes);
     const bool right = escape ? printed == Escapes(bytes)

@@ -90,30 +90,6 @@ go() { : > "$DOSDIR/$1"; }
 # lord_names: the entries of LORD's directory, one a line.
 lord_names() { LC_ALL=C ls -1 "$TREE/LORD"; }
 
-# hold_flock FILE: another program holds FILE with the host's lock
-# (flock) until let_go; an empty file, made for it. Its process in $holder.
-hold_flock() {
-  rm -f "$WORK/held" "$WORK/let-go"
-  mkfifo "$WORK/let-go"
-  python3 - "$1" "$WORK/held" "$WORK/let-go" <<'PY' &
-import fcntl, os, signal, sys
-signal.alarm(120)  # ends it, should the test never let go
-fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
-fcntl.flock(fd, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-open(sys.argv[3]).read()  # until the test lets go
-os.unlink(sys.argv[1])
-os.close(fd)
-PY
-  holder=$!
-  wait_until 10 "the holder to take $1" test -e "$WORK/held"
-}
-let_go() {
-  echo > "$WORK/let-go"
-  wait "$holder"
-  holder=
-}
-
 # installed: setup, on its closing screen after the install, ends with
 # exit code 0, and LORD's list starts with the launch line.
 installed() {

@@ -159,6 +159,35 @@ row() { screen | sed -n "$1p"; }
 
 expect_eq() { [ "$1" = "$2" ] || fail "$3: got [$1], expected [$2]"; }
 
+# hold_flock FILE [kit]: another program holds FILE, made for it, with the
+# host's lock (flock) until let_go. With "kit" the file also says who holds
+# it, as a run of the kit on another machine would; without, it is empty.
+# Its process number in $holder.
+hold_flock() {
+  rm -f "$WORK/held" "$WORK/let-go"
+  mkfifo "$WORK/let-go"
+  python3 - "$1" "$WORK/held" "$WORK/let-go" "${2:-}" <<'PY' &
+import fcntl, os, signal, sys
+signal.alarm(120)  # ends it, should the test never let go
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
+fcntl.flock(fd, fcntl.LOCK_EX)
+if sys.argv[4] == "kit":
+    os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
+open(sys.argv[2], "w").close()
+open(sys.argv[3]).read()  # until the test lets go
+os.unlink(sys.argv[1])
+os.close(fd)
+PY
+  holder=$!
+  wait_until 10 "the holder to take $1" test -e "$WORK/held"
+}
+# let_go: the holder of hold_flock gives its lock back and ends.
+let_go() {
+  echo > "$WORK/let-go"
+  wait "$holder"
+  holder=
+}
+
 # kept_in_backup BEFORE TREE WHAT: every file of the board BEFORE (a copy
 # of TREE as it stood before upgrade ran there) that TREE no longer holds
 # as it was is in the directory of one of the runs in TREE's backup

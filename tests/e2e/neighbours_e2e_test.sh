@@ -109,36 +109,11 @@ wait_for "The Hollow of the Korvane installed." 15
 keys x q y
 expect_eq "$(wait_exit 15)" 0 "install past a stale lock"
 
-# hold_lock LOCK: a run of the kit on another machine that holds LOCK
-# until let_go; its process number in $holder.
-hold_lock() {
-  rm -f "$WORK/held" "$WORK/let-go"
-  mkfifo "$WORK/let-go"
-  python3 - "$1" "$WORK/held" "$WORK/let-go" <<'PY' &
-import fcntl, os, signal, sys
-signal.alarm(120)  # ends it, should the test never let go
-fd = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT | os.O_EXCL, 0o644)
-fcntl.flock(fd, fcntl.LOCK_EX)
-os.write(fd, b"HOTK lock: setup, process %d on elsewhere\r\n" % os.getpid())
-open(sys.argv[2], "w").close()
-open(sys.argv[3]).read()  # until the test lets go
-os.unlink(sys.argv[1])
-os.close(fd)
-PY
-  holder=$!
-  wait_until 10 "the holder to take $1" test -e "$WORK/held"
-}
-# let_go: the holder of hold_lock gives its lock back and ends.
-let_go() {
-  echo > "$WORK/let-go"
-  wait "$holder"
-  holder=
-}
 # A holder or writer that a failing check leaves behind goes with the test.
 trap 'kill ${holder:-} ${writer:-} 2> /dev/null || true; cleanup_tmux; rm -rf "$WORK"' EXIT
 
 board
-hold_lock "$TREE/LORD/3RDPARTY.DAX"  # as on a slow disk
+hold_flock "$TREE/LORD/3RDPARTY.DAX" kit  # as on a slow disk
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter
@@ -155,7 +130,7 @@ expect_eq "$(wait_exit)" 0 "install after a live holder let go"
 # ... and Ctrl-C ends such a wait, giving back what setup held and the
 # bottom row as it was before the wait.
 board
-hold_lock "$TREE/LORD/LOGNOW.TXX"
+hold_flock "$TREE/LORD/LOGNOW.TXX" kit
 start_in "$KIT" ./setup
 wait_for "<-Do This First"
 keys 2 Enter

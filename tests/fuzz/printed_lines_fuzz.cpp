@@ -13,6 +13,7 @@
 
 #include "dos/printed_lines.h"
 #include "dos/utf8.h"
+#include "escaped_category.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -79,18 +80,6 @@ bool OneUnit(std::string_view line, const std::function<size_t(std::string_view)
   return columns(line.substr(unit)) == 0;
 }
 
-bool Escaped(utf8proc_int32_t ch) {
-  switch (utf8proc_category(ch)) {
-    case UTF8PROC_CATEGORY_CC:
-    case UTF8PROC_CATEGORY_CF:
-    case UTF8PROC_CATEGORY_CO:
-    case UTF8PROC_CATEGORY_CN:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -106,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t at = 0; at < printed.size();) {
     const int32_t ch = platform::NextUtf8(printed, at);
     FUZZ_CHECK(ch >= 0x20 && ch != 0x7F && !(ch >= 0x80 && ch < 0xA0));
-    FUZZ_CHECK(!Escaped(ch));
+    FUZZ_CHECK(!EscapedByCategory(ch));
   }
   FUZZ_CHECK(Unprinted(printed) == text);
 

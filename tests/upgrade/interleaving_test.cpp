@@ -96,7 +96,7 @@ std::string Rooted(std::string bytes, const std::string& root) {
 }
 
 // The backup of a tree, or the rest of it.
-Tree Part(Tree t, bool backup) {
+Tree Portion(Tree t, bool backup) {
   std::erase_if(t, [backup](const auto& e) { return e.first.starts_with("DOORS/KORV/HOTK10.BAK/") != backup; });
   return t;
 }
@@ -223,8 +223,8 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
     // kept as one after the other finds it. (The two need not match: a
     // save of Setup Options that read the 1.0 record before upgrade
     // converted it still writes what it made of it, as if it came first.)
-    const std::set<Tree> boards = {Part(c.setup_first, false), Part(c.upgrade_first, false)};
-    const std::set<Tree> backups = {Part(c.setup_first, true), Part(c.upgrade_first, true)};
+    const std::set<Tree> boards = {Portion(c.setup_first, false), Portion(c.upgrade_first, false)};
+    const std::set<Tree> backups = {Portion(c.setup_first, true), Portion(c.upgrade_first, true)};
 
     for (const auto& [first, second] : {std::pair{setup_side, &kUpgrade}, std::pair{&kUpgrade, setup_side}}) {
       const int total = CountOps(*first);
@@ -235,8 +235,8 @@ TEST(InterleavingTest, SetupAndUpgradeTogetherLoseNothing) {
         std::string problem;
         const Tree now = RunTogether(*first, *second, k, &problem);
         EXPECT_EQ(problem, "") << where;
-        EXPECT_TRUE(boards.contains(Part(now, false))) << where << "\n" << now.at(kList);
-        EXPECT_TRUE(backups.contains(Part(now, true))) << where;
+        EXPECT_TRUE(boards.contains(Portion(now, false))) << where << "\n" << now.at(kList);
+        EXPECT_TRUE(backups.contains(Portion(now, true))) << where;
       }
     }
   }
